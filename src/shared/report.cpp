@@ -1,0 +1,67 @@
+#include "shared/report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace kivo {
+namespace {
+
+class PlainReporter final : public Reporter {
+public:
+    void warning(const std::string& message) override {
+        std::fprintf(stderr, "%s (warning).\n", message.c_str());
+        std::fflush(stderr);
+    }
+    [[noreturn]] void fatal(const std::string& message) override {
+        std::fprintf(stderr, "%s.  Stop.\n", message.c_str());
+        std::fflush(stderr);
+        std::exit(1);
+    }
+};
+
+PlainReporter plain_reporter;
+Reporter* current_reporter = &plain_reporter;
+
+}  // namespace
+
+Reporter& reporter() { return *current_reporter; }
+void set_reporter(Reporter* r) { current_reporter = r ? r : &plain_reporter; }
+
+std::string vformat_text(const char* format, std::va_list args) {
+    std::va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+std::string format_text(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    return text;
+}
+
+void report_warning(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    reporter().warning(text);
+}
+
+void report_fatal(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    reporter().fatal(text);
+    std::abort();  // a reporter that returns is a programming error
+}
+
+}  // namespace kivo

@@ -1,0 +1,25 @@
+#pragma once
+// Settings that the shared components read and that each program (make,
+// gendep) sets: case folding of names, debug bits, environment override
+// and the settable syntax characters. One instance per process; tests
+// reset it with `shared_settings() = SharedSettings{}`.
+
+namespace kivo {
+
+// Bits of debug_flags.
+inline constexpr unsigned DBG_READ = 1;
+inline constexpr unsigned DBG_MACRO_WARN = 2;
+inline constexpr unsigned DBG_TRACE = 4;
+inline constexpr unsigned DBG_BATCH = 8;
+
+struct SharedSettings {
+    bool ignore_case = true;     // names compare without case (.IG / .NOIG)
+    unsigned debug_flags = 0;    // DBG_ bits (and gendep's own)
+    bool env_override = false;   // -e: environment imports at PREC_ENV_OVERRIDE
+    char macro_char = '$';       // .MACRO_CHAR
+    char regex_char = '\\';      // .REGEX_CHAR
+};
+
+SharedSettings& shared_settings();
+
+}  // namespace kivo
