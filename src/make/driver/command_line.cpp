@@ -1,0 +1,183 @@
+#include "make/driver/command_line.h"
+
+#include <cstdio>
+
+#include "make/driver/flavour.h"
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+#include "make/update/targets.h"
+#include "platform/process.h"
+#include "shared/expand.h"
+#include "shared/macros.h"
+#include "shared/options.h"
+#include "shared/settings.h"
+#include "shared/words.h"
+
+namespace kivo {
+
+namespace {
+
+void apply_debug_list(std::string_view list) {
+    unsigned& flags = shared_settings().debug_flags;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        std::string_view piece = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        unsigned number = 0;
+        for (char c : piece) {
+            if (c < '0' || c > '9') break;
+            number = number * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (number)
+            flags |= number;
+        else
+            flags = 0;
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+}
+
+void apply_letter(int letter, const OptionScanner& scanner) {
+    MakeState& state = make_state();
+    MakeOptions& o = state.options;
+    std::uint16_t& global = target_table().global_attributes;
+    switch (letter) {
+    case 'z': break;  // see has_z_option
+    case 'h': print_usage();
+    case 'V':
+        print_banner();
+        if (state.first_pass) exit_process(2);
+        break;
+    case 'f':
+        if (o.makefile_list.size() < MAX_MAKEFILES) o.makefile_list.push_back(scanner.optarg);
+        break;
+    case 'M':
+        o.makefile_list.assign(1, scanner.optarg);
+        o.ms_compat = true;
+        break;
+    case 'b': o.init_file_name = scanner.optarg; break;
+    case '#': apply_debug_list(scanner.optarg); break;
+    case 'd':
+        o.debug_trace = true;
+        shared_settings().debug_flags |= DBG_TRACE;
+        break;
+    case 'i': global |= ATTR_IGNORE; break;
+    case 's': global |= ATTR_SILENT; break;
+    case 'a':
+    case 'u': o.all_targets = true; break;
+    case 'e': shared_settings().env_override = true; break;
+    case 'k': o.keep_going = true; break;
+    case 'm': o.miser = true; break;
+    case 'n': o.no_execute = true; break;
+    case 'p': o.print_database = true; break;
+    case 'q': o.query_only = true; break;
+    case 'r': o.no_default_rules = true; break;
+    case 't': o.touch_only = true; break;
+    case 'D': o.dir_snapshot = true; break;
+    case '1': o.overlay_exec = true; break;
+    default:  // '?' and H
+        make_warning("Unknown option `%c'", scanner.optopt);
+        print_usage();
+    }
+}
+
+}  // namespace
+
+void apply_options(const std::vector<std::string>& words) {
+    OptionScanner scanner;
+    scanner.switch_char = make_state().switch_char;
+    for (int letter; (letter = next_option(scanner, words, MAKE_OPTION_STRING)) != OPTIONS_END;)
+        apply_letter(letter, scanner);
+    for (size_t i = scanner.optind; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        size_t equals = word.find('=');
+        if (equals != std::string::npos)
+            macro_define(std::string_view(word).substr(0, equals), word.substr(equals + 1), 0, PREC_COMMAND_LINE);
+        else
+            add_goal(word);
+    }
+}
+
+bool has_z_option(const std::vector<std::string>& words) {
+    OptionScanner scanner;
+    scanner.switch_char = make_state().switch_char;
+    for (int letter; (letter = next_option(scanner, words, MAKE_OPTION_STRING)) != OPTIONS_END;)
+        if (letter == 'z') return true;
+    return false;
+}
+
+void read_mflags(std::string_view value) {
+    std::string copy = expand_text(value);
+    std::vector<std::string> words(1);
+    for (char* word = word_splitter(copy.data()); word; word = word_splitter(nullptr)) {
+        if (words.size() <= MFLAGS_MAX_WORDS) words.emplace_back(word);
+    }
+    apply_options(words);
+}
+
+std::string mflags_text() {
+    const MakeState& state = make_state();
+    const MakeOptions& o = state.options;
+    std::uint16_t global = target_table().global_attributes;
+    unsigned debug_flags = shared_settings().debug_flags;
+    std::string letters;
+    auto add = [&](bool on, char letter) {
+        if (on) letters += letter;
+    };
+    add(o.debug_trace, 'd');
+    add(shared_settings().env_override, 'e');
+    add(global & ATTR_IGNORE, 'i');
+    add(o.keep_going, 'k');
+    add(o.no_execute, 'n');
+    add(o.print_database, 'p');
+    add(o.query_only, 'q');
+    add(o.no_default_rules, 'r');
+    add(global & ATTR_SILENT, 's');
+    add(o.touch_only, 't');
+    add(o.all_targets, 'a');
+    add(o.ignore_mflags, 'z');
+    add(o.dir_snapshot, 'D');
+    add(o.miser, 'm');
+    if (debug_flags) letters += "#" + std::to_string(debug_flags);
+    return letters.empty() ? std::string() : "-" + letters;
+}
+
+void set_mflags() { macro_define("MFLAGS", mflags_text(), 0, PREC_INTERNAL); }
+
+void print_banner() {
+    std::printf("%s\n", MAKE_VERSION_LINE);
+    std::printf("%s\n\n", COPYRIGHT_LINE);
+}
+
+void print_usage() {
+    static const char* const lines[] = {
+        MAKE_VERSION_LINE,
+        COPYRIGHT_LINE,
+        "\nUsage: make [ options ] [ macro definitions ] [ targets ]\n",
+        "[ options ] are zero or more of:",
+        " -a\tAll targets get made, even those up to date.",
+        " -b bf\tSpecify alternate init (builtins) file.",
+        " -d\tDebug. Prints tracing information.",
+        " -D\tDirectory snapshot. Enables snapshot of VPATHed directories.",
+        " -f mf\tSpecify alternate makefile(s).",
+        " -i\tIgnore exit codes for programs called from make.",
+        " -k\tKeep going. On error, abandon work for current target only.",
+        " -m\tMemory mizer. Reduce make's memory to a minimum by paging.",
+        " -M\tMicrosoft make compatibility flag.",
+        " -n\tNo execute. Only show the commands to be done.",
+        " -p\tPrint macros, targets and rules.",
+        " -q\tQuery. Exit code: 0 if nothing to do; 2 if makefile error; else 1.",
+        " -r\tRemove default rules.",
+        " -s\tSilent. Commands are not shown when executed.",
+        " -t\tTouch. Update the time of any out of date targets.",
+        " -z\tZero. Ignore the MFLAGS macro.",
+    };
+    for (const char* line : lines) {
+        std::string_view text = line;
+        if (OS2_BUILD && (text.starts_with(" -m\t") || text.starts_with(" -M\t"))) continue;
+        std::printf("\n%s", line);
+    }
+    exit_process(2);
+}
+
+}  // namespace kivo

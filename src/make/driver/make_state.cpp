@@ -1,0 +1,20 @@
+#include "make/driver/make_state.h"
+
+#include "shared/names.h"
+
+namespace kivo {
+
+MakeState& make_state() {
+    static MakeState state;
+    return state;
+}
+
+void add_goal(std::string_view name) { make_state().goals.emplace_back(name); }
+
+int goal_requested(std::string_view name) {
+    for (const auto& goal : make_state().goals)
+        if (names_equal(goal, name)) return 1;
+    return 0;
+}
+
+}  // namespace kivo

@@ -1,0 +1,93 @@
+#include "make/driver/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+#include "make/driver/make_state.h"
+#include "make/driver/startup.h"
+#include "shared/location.h"
+#include "shared/report.h"
+
+namespace kivo {
+
+namespace {
+
+void write_prefix() {
+    std::fprintf(stderr, "%s: ", MAKE_NAME);
+    const SourceLocation& here = current_location();
+    if (here.where) std::fprintf(stderr, "%s (line %u): ", here.where, here.line);
+}
+
+void warn_text(const std::string& message) {
+    write_prefix();
+    std::fputs(message.c_str(), stderr);
+    std::fputs(" (warning).\n", stderr);
+    std::fflush(stderr);
+}
+
+[[noreturn]] void fatal_text(const std::string& message) {
+    if (make_state().options.query_only) make_exit(2);
+    write_prefix();
+    std::fputs(message.c_str(), stderr);
+    std::fputs(".  Stop.\n", stderr);
+    std::fflush(stderr);
+    make_exit(1);
+}
+
+class MakeReporter final : public Reporter {
+public:
+    void warning(const std::string& message) override { warn_text(message); }
+    [[noreturn]] void fatal(const std::string& message) override { fatal_text(message); }
+};
+
+MakeReporter make_reporter;
+
+// Kept back so that reporting "Out of memory" itself has room to work.
+char* memory_reserve = nullptr;
+
+void out_of_memory() {
+    delete[] memory_reserve;
+    memory_reserve = nullptr;
+    std::set_new_handler(nullptr);
+    fatal_text("Out of memory");
+}
+
+}  // namespace
+
+void make_warning(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    warn_text(text);
+}
+
+void make_fatal(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    fatal_text(text);
+}
+
+int& trace_indent() {
+    static int indent = 0;
+    return indent;
+}
+
+void trace_line(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = vformat_text(format, args);
+    va_end(args);
+    std::printf("%*s%s\n", trace_indent(), "", text.c_str());
+}
+
+void install_make_reporter() {
+    set_reporter(&make_reporter);
+    if (!memory_reserve) memory_reserve = new char[64 * 1024];
+    std::set_new_handler(out_of_memory);
+}
+
+}  // namespace kivo

@@ -1,0 +1,134 @@
+#include "make/driver/startup.h"
+
+#include <cstdio>
+
+#include "make/driver/builtins.h"
+#include "make/driver/command_line.h"
+#include "make/driver/flavour.h"
+#include "make/driver/listing.h"
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+#include "make/exec/launch.h"
+#include "make/exec/response.h"
+#include "make/reader/deplines.h"
+#include "make/reader/reader.h"
+#include "make/update/dirsearch.h"
+#include "make/update/targets.h"
+#include "make/update/walk.h"
+#include "platform/environment.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+
+namespace kivo {
+
+namespace {
+
+// Makes a special target (.BEFORE, .AFTER) when it exists, as a phony
+// target without parent.
+void make_special(const char* name) {
+    Target* special = lookup_target(name, false, 0);
+    if (!special) return;
+    special->attr_on |= ATTR_PHONY;
+    update_target(special, nullptr);
+}
+
+}  // namespace
+
+void make_main(int argc, char** argv) {
+    MakeState& state = make_state();
+    install_make_reporter();
+    OsVersion version = os_version();
+    state.dos_version = 100 * version.major + version.minor;
+    state.switch_char = get_switch_char();
+    state.path_separator = '\\';
+
+    std::vector<std::string> words(argv, argv + argc);
+    SourceLocation& here = current_location();
+    here.where = "command";
+    here.line = 0;
+    state.first_pass = true;
+    apply_options(words);
+    state.first_pass = false;
+
+    here.where = "internal";
+    init_builtins(argc > 0 ? argv[0] : "make");
+    read_init_file(state.options.init_file_name);
+    here.where = nullptr;
+
+    bool z_given = has_z_option(words);
+    if (!z_given)
+        if (Macro* mflags = macro_lookup("MFLAGS", true); mflags && mflags->value) read_mflags(*mflags->value);
+    state.options.ignore_mflags = z_given;
+    set_mflags();
+
+    if (state.options.no_default_rules) set_suffixes("");
+
+    if (state.options.makefile_list.empty()) {
+        read_makefile("makefile", false);
+    } else {
+        for (const std::string& name : state.options.makefile_list) read_makefile(name, true);
+    }
+
+    setup_response_targets();
+    evaluate_make_tmp();
+    setup_search_paths();
+
+    if (state.options.print_database) print_database();
+
+    set_interrupt_handler(on_interrupt);
+    make_special(".BEFORE");
+    make_goals();
+    make_exit(0);
+}
+
+void make_goals() {
+    MakeState& state = make_state();
+    if (state.options.debug_trace) std::printf("*** Tracing %s ***\n", MAKE_NAME);
+    if (state.goals.empty()) {
+        if (Target* fallback = target_table().default_target)
+            add_goal(fallback->name);
+        else
+            make_fatal("Nothing to make");
+    }
+    // Goals may be added while the walk runs; index, don't iterate.
+    for (size_t i = 0; i < state.goals.size(); ++i) {
+        std::string name = state.goals[i];
+        state.made_something = false;
+        Target* goal = lookup_target(name, true, 0);
+        update_target(goal, nullptr);
+        bool silent_by_compat = state.options.ms_compat && !OS2_BUILD;
+        if (!silent_by_compat && !state.made_something && !(effective_attributes(*goal) & ATTR_PHONY) &&
+            (goal->commands || (goal->state & TS_SUFFIXED)) && !state.options.query_only) {
+            std::fprintf(stderr, "`%s' is up to date.\n", name.c_str());
+            std::fflush(stderr);
+        }
+    }
+}
+
+void make_exit(int code) {
+    ignore_interrupts();
+    MakeState& state = make_state();
+    if (!state.after_done) {
+        state.after_done = true;
+        if (lookup_target(".AFTER", false, 0)) {
+            reset_walk_depth();
+            make_special(".AFTER");
+        }
+    }
+    if (code == 0) remove_chained();
+    exit_process(exit_status_from_word(static_cast<unsigned>(code)));
+}
+
+void remove_chained() {
+    for (Target* t : target_table().index.in_creation_order())
+        if ((t->attr_on & ATTR_CHAINED) && !(t->attr_on & ATTR_PRECIOUS)) file_system().remove_file(t->file_name());
+}
+
+void on_interrupt() { make_exit(1); }
+
+void count_interrupt() { make_state().interrupt_count = make_state().interrupt_count + 1; }
+
+}  // namespace kivo

@@ -1,0 +1,115 @@
+#include "make/update/targets.h"
+
+#include "make/driver/messages.h"
+
+namespace kivo {
+
+namespace {
+TargetTable& table_instance() {
+    static TargetTable table;
+    return table;
+}
+
+// `.c.obj` and the like: starts with `.`, another `.` later, and no
+// `\`, `:` or `/`.
+bool looks_like_rule(std::string_view name) {
+    return name.size() > 1 && name[0] == '.' && name.find('.', 1) != std::string_view::npos &&
+           name.find_first_of("\\:/") == std::string_view::npos;
+}
+
+bool is_member_name(std::string_view name) {
+    size_t open = name.find('(');
+    return open != std::string_view::npos && name.find(')', open + 1) != std::string_view::npos;
+}
+
+Target* new_record(std::string_view name, int colons) {
+    TargetTable& t = target_table();
+    Target& r = t.records.emplace_back();
+    r.name = std::string(name);
+    r.state = TS_OPEN;
+    if (t.reading_init_file) r.state |= TS_FROM_INIT;
+    if (is_member_name(name)) r.state |= TS_MEMBER;
+    r.colons = static_cast<std::uint16_t>(colons);
+    return &r;
+}
+}  // namespace
+
+TargetTable& target_table() { return table_instance(); }
+
+void reset_target_table() {
+    TargetTable& t = table_instance();
+    t.index = NameTable<Target>{};
+    t.records.clear();
+    t.links.clear();
+    t.lines.clear();
+    t.global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
+    t.reading_init_file = false;
+    t.default_target = nullptr;
+}
+
+std::uint16_t effective_attributes(const Target& t) {
+    return static_cast<std::uint16_t>((t.attr_on | target_table().global_attributes) & ~t.attr_off);
+}
+
+Target* lookup_target(std::string_view name, bool create, int colons) {
+    TargetTable& table = target_table();
+    Target* found = table.index.find(name);
+    if (found) {
+        if (!create || colons == 0) return found;
+        if (found->colons == 0) {
+            found->colons = static_cast<std::uint16_t>(colons);
+            return found;
+        }
+        if (found->colons == 1 && colons == 1) {
+            if (looks_like_rule(found->name)) {
+                found->commands = nullptr;  // a redefined rule replaces the earlier one
+                found->attr_on = found->attr_off = 0;
+            } else if (found->state & TS_FROM_INIT) {
+                found->commands = nullptr;
+            }
+            if (found->commands) found->state &= static_cast<std::uint16_t>(~TS_OPEN);
+            if (table.reading_init_file)
+                found->state |= TS_FROM_INIT;
+            else
+                found->state &= static_cast<std::uint16_t>(~TS_FROM_INIT);
+            return found;
+        }
+        if (found->colons == 2 && colons == 2) {
+            Target* chained = new_record(found->name, 2);
+            Target* last = found;
+            while (last->next_colon) last = last->next_colon;
+            last->next_colon = chained;
+            return chained;
+        }
+        make_warning("Can't have : and :: dependencies for `%s'", found->name.c_str());
+        return nullptr;
+    }
+    if (!create) return nullptr;
+    Target* r = new_record(name, colons);
+    table.index.insert(r);
+    return r;
+}
+
+PrereqLink* add_prereq(Target* target, std::string_view name) {
+    Target* prereq = lookup_target(name, true, 0);
+    for (PrereqLink* l = target->prereqs; l; l = l->next)
+        if (l->target == prereq) return l;
+    PrereqLink& link = target_table().links.emplace_back();
+    link.target = prereq;
+    if (target->last_prereq)
+        target->last_prereq->next = &link;
+    else
+        target->prereqs = &link;
+    target->last_prereq = &link;
+    return &link;
+}
+
+ShellLine* new_shell_line(const char* file, unsigned line, std::string text) {
+    ShellLine& l = target_table().lines.emplace_back();
+    l.file = file;
+    l.line = line;
+    l.text = std::move(text);
+    return &l;
+}
+
+}  // namespace kivo

@@ -1,0 +1,93 @@
+#pragma once
+// Target records, prerequisite links, shell lines and the target table.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/dostime.h"
+#include "shared/name_table.h"
+
+namespace kivo {
+
+// Attribute bits (attr_on, attr_off, global_attributes).
+inline constexpr std::uint16_t ATTR_PHONY = 0x0001;
+inline constexpr std::uint16_t ATTR_MAKE = 0x0002;
+inline constexpr std::uint16_t ATTR_REREAD = 0x0004;
+inline constexpr std::uint16_t ATTR_PRECIOUS = 0x0008;
+inline constexpr std::uint16_t ATTR_IGNORE = 0x0010;
+inline constexpr std::uint16_t ATTR_SILENT = 0x0020;
+inline constexpr std::uint16_t ATTR_MISER = 0x0040;
+inline constexpr std::uint16_t ATTR_CHAIN = 0x0080;
+inline constexpr std::uint16_t ATTR_IMPLICIT = 0x0100;
+// Internal bits of attr_on.
+inline constexpr std::uint16_t ATTR_CHAINED = 0x4000;
+inline constexpr std::uint16_t ATTR_EXPLICIT = 0x8000;
+
+// State bits.
+inline constexpr std::uint16_t TS_MEMBER = 0x0001;
+inline constexpr std::uint16_t TS_OPEN = 0x0004;
+inline constexpr std::uint16_t TS_VISITED = 0x0008;
+inline constexpr std::uint16_t TS_SUFFIXED = 0x0010;
+inline constexpr std::uint16_t TS_FAILED = 0x0020;
+inline constexpr std::uint16_t TS_FROM_INIT = 0x0040;
+
+struct Target;
+
+struct ShellLine {
+    ShellLine* next = nullptr;
+    const char* file = nullptr;  // makefile it was read from
+    unsigned line = 0;
+    std::string text;            // as written, unexpanded
+};
+
+struct PrereqLink {
+    Target* target = nullptr;
+    PrereqLink* next = nullptr;
+};
+
+struct Target {
+    ShellLine* commands = nullptr;
+    PrereqLink* prereqs = nullptr;
+    PrereqLink* last_prereq = nullptr;  // appends stay O(1)
+    Target* next_colon = nullptr;
+    FileTime time = 0;
+    std::uint16_t state = 0;
+    std::uint16_t attr_on = 0;
+    std::uint16_t attr_off = 0;
+    std::uint16_t colons = 0;
+    std::string found_path;             // empty until a lookup happened
+    bool has_found_path = false;
+    std::string name;
+
+    // The name shown in messages, traces and $@.
+    const std::string& file_name() const { return has_found_path ? found_path : name; }
+};
+
+struct TargetTable {
+    std::deque<Target> records;         // stable addresses; never removed
+    std::deque<PrereqLink> links;
+    std::deque<ShellLine> lines;
+    NameTable<Target> index;
+    std::uint16_t global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
+    bool reading_init_file = false;     // TS_FROM_INIT for records defined now
+    Target* default_target = nullptr;   // first ordinary target of the makefiles
+};
+
+TargetTable& target_table();
+void reset_target_table();
+
+// Effective attributes: (attr_on | global_attributes) & ~attr_off.
+std::uint16_t effective_attributes(const Target& t);
+
+// Finds or creates a record; see the reader for how `colons` (0, 1, 2)
+// redefines an existing one. Returns nullptr for a mix of : and ::.
+Target* lookup_target(std::string_view name, bool create, int colons);
+
+// Links a prerequisite once, in order of first mention.
+PrereqLink* add_prereq(Target* target, std::string_view name);
+
+// A new shell line owned by the table.
+ShellLine* new_shell_line(const char* file, unsigned line, std::string text);
+
+}  // namespace kivo

@@ -1,0 +1,87 @@
+#pragma once
+// The file system as the programs see it: DOS-style names (`\` or `/`,
+// names matched without regard to case when the exact spelling is
+// missing), packed file times, read-only as an attribute. Tests replace
+// the real implementation with set_file_system().
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dostime.h"
+
+namespace kivo {
+
+struct FileStatus {
+    bool is_directory = false;
+    bool read_only = false;  // no write permission bit set
+    std::uint64_t size = 0;
+    FileTime time = 0;       // packed modification time
+};
+
+struct DirEntry {
+    std::string name;        // as stored in the directory
+    FileStatus status;
+};
+
+// An open file for random access (object files, libraries).
+class OpenFile {
+public:
+    virtual ~OpenFile() = default;
+    // Reads up to size bytes at the current position; returns the count,
+    // or -1 on error.
+    virtual long read(void* buffer, std::size_t size) = 0;
+    // Writes all bytes or fails.
+    virtual bool write(const void* buffer, std::size_t size) = 0;
+    virtual bool seek(std::uint64_t offset) = 0;
+    virtual std::optional<std::uint64_t> size() = 0;
+    virtual bool truncate(std::uint64_t size) = 0;
+    virtual bool sync() = 0;
+};
+
+enum class OpenMode { read, read_write };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The host name for a program-level name: `\` turned into `/`, and
+    // components that do not exist as written matched without case.
+    virtual std::string host_name(std::string_view name) = 0;
+
+    virtual std::optional<FileStatus> status(std::string_view name) = 0;
+    // Entries of `directory` ("" for the current one) matching a DOS
+    // wildcard pattern; none when the directory cannot be read. "." and
+    // ".." are not listed.
+    virtual std::optional<std::vector<DirEntry>> find(std::string_view directory,
+                                                      std::string_view pattern) = 0;
+    // Whole contents; none when the file cannot be read.
+    virtual std::optional<std::string> read_file(std::string_view name) = 0;
+    // Creates or truncates the file (created as written).
+    virtual bool write_file(std::string_view name, std::string_view contents) = 0;
+    virtual std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) = 0;
+    virtual bool remove_file(std::string_view name) = 0;
+    virtual bool rename_file(std::string_view from, std::string_view to) = 0;
+    virtual bool set_time(std::string_view name, FileTime time) = 0;
+    virtual bool set_read_only(std::string_view name, bool read_only) = 0;
+    virtual std::optional<std::string> current_directory() = 0;
+    virtual bool change_directory(std::string_view name) = 0;
+};
+
+FileSystem& file_system();
+// nullptr restores the real file system.
+void set_file_system(FileSystem* fs);
+
+// The real one, for wrappers that delegate to it.
+FileSystem& host_file_system();
+
+// Standard input as text, for makefiles read from "-".
+std::optional<std::string> read_standard_input();
+
+// The operating system's text for the last failed call, for messages that
+// quote it.
+std::string last_error_text();
+
+}  // namespace kivo

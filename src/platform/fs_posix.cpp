@@ -1,0 +1,280 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <unordered_map>
+
+#include "platform/fs.h"
+#include "platform/wildcard.h"
+
+namespace kivo {
+namespace {
+
+std::string slashes(std::string_view name) {
+    std::string host(name);
+    for (char& c : host)
+        if (c == '\\') c = '/';
+    return host;
+}
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equal_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+FileStatus status_of(const struct stat& st) {
+    FileStatus s;
+    s.is_directory = S_ISDIR(st.st_mode);
+    s.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.time = pack_dos_time(st.st_mtime);
+    return s;
+}
+
+class PosixOpenFile final : public OpenFile {
+public:
+    explicit PosixOpenFile(int fd) : fd_(fd) {}
+    ~PosixOpenFile() override { ::close(fd_); }
+    long read(void* buffer, std::size_t size) override {
+        ssize_t n;
+        do n = ::read(fd_, buffer, size); while (n < 0 && errno == EINTR);
+        return static_cast<long>(n);
+    }
+    bool write(const void* buffer, std::size_t size) override {
+        auto* p = static_cast<const char*>(buffer);
+        while (size > 0) {
+            ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool seek(std::uint64_t offset) override {
+        return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+    std::optional<std::uint64_t> size() override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    bool truncate(std::uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+    bool sync() override { return ::fsync(fd_) == 0; }
+
+private:
+    int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::string host_name(std::string_view name) override {
+        std::string host = slashes(name);
+        struct stat st;
+        if (host.empty() || ::lstat(host.c_str(), &st) == 0) return host;
+        return resolve_case(host);
+    }
+
+    std::optional<FileStatus> status(std::string_view name) override {
+        std::string host = host_name(name);
+        struct stat st;
+        if (host.empty() || ::stat(host.c_str(), &st) != 0) return std::nullopt;
+        return status_of(st);
+    }
+
+    std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) override {
+        std::string dir = directory.empty() ? std::string(".") : host_name(directory);
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return std::nullopt;
+        std::vector<DirEntry> entries;
+        while (struct dirent* e = ::readdir(d)) {
+            std::string_view entry_name = e->d_name;
+            if (entry_name == "." || entry_name == "..") continue;
+            if (!dos_wildcard_match(pattern, entry_name)) continue;
+            std::string path = dir + "/" + std::string(entry_name);
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0) continue;
+            entries.push_back({std::string(entry_name), status_of(st)});
+        }
+        ::closedir(d);
+        return entries;
+    }
+
+    std::optional<std::string> read_file(std::string_view name) override {
+        std::string host = host_name(name);
+        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            errno = EISDIR;
+            return std::nullopt;
+        }
+        std::string contents;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0) break;
+            contents.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        return contents;
+    }
+
+    bool write_file(std::string_view name, std::string_view contents) override {
+        std::string host = host_name(name);
+        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        PosixOpenFile file(fd);
+        return file.write(contents.data(), contents.size());
+    }
+
+    std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override {
+        std::string host = host_name(name);
+        int fd = ::open(host.c_str(), (mode == OpenMode::read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixOpenFile>(fd);
+    }
+
+    bool remove_file(std::string_view name) override {
+        std::string host = host_name(name);
+        return ::unlink(host.c_str()) == 0;
+    }
+
+    bool rename_file(std::string_view from, std::string_view to) override {
+        std::string host_from = host_name(from), host_to = host_name(to);
+        return ::rename(host_from.c_str(), host_to.c_str()) == 0;
+    }
+
+    bool set_time(std::string_view name, FileTime time) override {
+        std::string host = host_name(name);
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = unpack_dos_time(time);
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        return ::utimensat(AT_FDCWD, host.c_str(), times, 0) == 0;
+    }
+
+    bool set_read_only(std::string_view name, bool read_only) override {
+        std::string host = host_name(name);
+        struct stat st;
+        if (::stat(host.c_str(), &st) != 0) return false;
+        mode_t mode = st.st_mode & 07777;
+        mode = read_only ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+        return ::chmod(host.c_str(), mode) == 0;
+    }
+
+    std::optional<std::string> current_directory() override {
+        std::string buffer(256, '\0');
+        for (;;) {
+            if (::getcwd(buffer.data(), buffer.size())) {
+                buffer.resize(std::strlen(buffer.c_str()));
+                return buffer;
+            }
+            if (errno != ERANGE) return std::nullopt;
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    bool change_directory(std::string_view name) override {
+        std::string host = host_name(name);
+        return ::chdir(host.c_str()) == 0;
+    }
+
+private:
+    struct Listing {
+        struct timespec mtime {};
+        std::vector<std::string> names;
+    };
+
+    // Directory listings, re-read only when the directory changed, so that
+    // a build with many missing names stays linear.
+    const Listing* listing(const std::string& dir) {
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+        auto it = listings_.find(dir);
+        if (it != listings_.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+            it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return &it->second;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return nullptr;
+        Listing fresh;
+        fresh.mtime = st.st_mtim;
+        while (struct dirent* e = ::readdir(d)) fresh.names.emplace_back(e->d_name);
+        ::closedir(d);
+        return &(listings_[dir] = std::move(fresh));
+    }
+
+    // Walks the components; each one missing as written is matched against
+    // its directory without case. Components after the first unmatched one
+    // stay as written, so a new file is created with its own spelling.
+    std::string resolve_case(const std::string& host) {
+        std::string resolved;
+        size_t pos = 0;
+        if (host[0] == '/') {
+            resolved = "/";
+            pos = 1;
+        }
+        bool matching = true;
+        while (pos <= host.size()) {
+            size_t slash = host.find('/', pos);
+            if (slash == std::string::npos) slash = host.size();
+            std::string component = host.substr(pos, slash - pos);
+            std::string candidate = resolved + component;
+            struct stat st;
+            if (matching && !component.empty() && component != "." && component != ".." &&
+                ::lstat(candidate.c_str(), &st) != 0) {
+                const Listing* l = listing(resolved.empty() ? std::string(".") : resolved);
+                const std::string* match = nullptr;
+                if (l)
+                    for (const auto& entry : l->names)
+                        if (equal_folded(entry, component)) {
+                            match = &entry;
+                            break;
+                        }
+                if (match)
+                    candidate = resolved + *match;
+                else
+                    matching = false;
+            }
+            resolved = candidate;
+            if (slash < host.size()) resolved += '/';
+            pos = slash + 1;
+        }
+        return resolved;
+    }
+
+    std::unordered_map<std::string, Listing> listings_;
+};
+
+PosixFileSystem posix_file_system;
+FileSystem* current_file_system = &posix_file_system;
+
+}  // namespace
+
+FileSystem& file_system() { return *current_file_system; }
+void set_file_system(FileSystem* fs) { current_file_system = fs ? fs : &posix_file_system; }
+FileSystem& host_file_system() { return posix_file_system; }
+
+std::optional<std::string> read_standard_input() {
+    std::string contents((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) return std::nullopt;
+    return contents;
+}
+
+std::string last_error_text() { return std::strerror(errno); }
+
+}  // namespace kivo

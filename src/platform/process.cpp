@@ -1,0 +1,50 @@
+#include "platform/process.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kivo {
+namespace {
+ExitHook exit_hook = nullptr;
+}
+
+void set_exit_hook(ExitHook hook) { exit_hook = hook; }
+
+void exit_process(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (exit_hook) exit_hook(status);
+    std::exit(status);
+}
+
+int exit_status_from_word(unsigned word) {
+    if (word == 0) return 0;
+    if (word & 0xFF) return static_cast<int>(word & 0xFF);
+    if (word == STATUS_INTERRUPTED) return 130;
+    return 1;
+}
+
+OsVersion os_version() {
+    struct utsname name;
+    OsVersion version;
+    if (::uname(&name) != 0) return version;
+    char* end = nullptr;
+    version.major = static_cast<int>(std::strtol(name.release, &end, 10));
+    if (end && *end == '.') version.minor = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+    return version;
+}
+
+std::string executable_directory() {
+    std::string path(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return ".";
+    path.resize(static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace kivo

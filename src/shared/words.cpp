@@ -1,0 +1,38 @@
+#include "shared/words.h"
+
+#include "shared/report.h"
+
+namespace kivo {
+
+WordSplitterState& word_splitter_state() {
+    static WordSplitterState state;
+    return state;
+}
+
+char* word_splitter(char* text) {
+    WordSplitterState& s = word_splitter_state();
+    if (text) {
+        if (s.saved.size() >= WORD_SPLITTER_DEPTH) report_fatal("Internal error %d", 1);
+        s.saved.push_back(s.current);
+        s.current = text;
+    }
+    if (!s.current) return nullptr;
+    char* p = s.current;
+    while (*p && is_white(*p)) ++p;
+    if (!*p) {
+        if (!s.saved.empty()) {
+            s.current = s.saved.back();
+            s.saved.pop_back();
+            return nullptr;
+        }
+        s.current = p;
+        report_fatal("Internal error %d", 2);
+    }
+    char* word = p;
+    while (*p && !is_white(*p)) ++p;
+    if (*p) *p++ = '\0';
+    s.current = p;
+    return word;
+}
+
+}  // namespace kivo

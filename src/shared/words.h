@@ -1,0 +1,28 @@
+#pragma once
+// The shared word splitter: splits a text at white space in place, and
+// may be started on an inner text while an outer split is in progress
+// (up to 20 saved splits); the outer split resumes when the inner text
+// is used up.
+#include <vector>
+
+namespace kivo {
+
+inline constexpr unsigned WORD_SPLITTER_DEPTH = 20;
+
+struct WordSplitterState {
+    char* current = nullptr;
+    std::vector<char*> saved;
+};
+
+WordSplitterState& word_splitter_state();
+
+// With a text: start splitting it and return its first word. With
+// nullptr: the next word of the current text. Returns nullptr when the
+// text is used up. Each word is ended by overwriting the white-space
+// character after it.
+char* word_splitter(char* text);
+
+// C-locale white space.
+inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace kivo
