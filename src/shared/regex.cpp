@@ -1,0 +1,430 @@
+#include "shared/regex.h"
+
+#include <cstring>
+
+#include "shared/report.h"
+#include "shared/settings.h"
+
+namespace kivo {
+
+RegexState& regex_state() {
+    static RegexState state;
+    return state;
+}
+
+namespace {
+
+constexpr unsigned char op_byte(RegexOp op) { return static_cast<unsigned char>(op); }
+
+// Room for the program's final END is always kept.
+constexpr std::size_t PROGRAM_LIMIT = REGEX_PROGRAM_SIZE - 1;
+
+constexpr const char* MSG_NO_PREVIOUS = "No previous regular expression";
+constexpr const char* MSG_TOO_MANY_GROUPS = "Too many \\(\\) pairs";
+constexpr const char* MSG_NULL_GROUP = "Null pattern inside \\(\\)";
+constexpr const char* MSG_UNMATCHED_CLOSE = "Unmatched \\)";
+constexpr const char* MSG_CYCLICAL = "Cyclical reference";
+constexpr const char* MSG_UNDETERMINED = "Undetermined reference";
+constexpr const char* MSG_MISSING_BRACKET = "Missing ]";
+constexpr const char* MSG_EMPTY_CLOSURE = "Empty closure";
+constexpr const char* MSG_ILLEGAL_CLOSURE = "Illegal closure";
+constexpr const char* MSG_UNMATCHED_OPEN = "Unmatched \\(";
+// The program has a fixed size; a pattern that does not fit is refused
+// rather than cut short.
+constexpr const char* MSG_TOO_LONG = "Regular expression too long";
+
+constexpr int INTERNAL_BAD_CLOSURE = 7;
+constexpr int INTERNAL_BAD_OPERATION = 8;
+
+unsigned char control_escape(unsigned char c) {
+    switch (c) {
+        case 'b': return 8;
+        case 'f': return 12;
+        case 'n': return 10;
+        case 'r': return 13;
+        case 't': return 9;
+        default: return c;
+    }
+}
+
+bool class_has(const unsigned char* bits, unsigned char c) {
+    return (bits[c >> 3] >> (c & 7)) & 1;
+}
+
+class Compiler {
+public:
+    Compiler(RegexState& state, std::string_view pattern)
+        : state_(state), prog_(state.program.data()), pattern_(pattern),
+          escape_(static_cast<unsigned char>(shared_settings().regex_char)) {}
+
+    const char* compile() {
+        const std::size_t size = pattern_.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            const unsigned char c = at(i);
+            const char* message = nullptr;
+            if (c == escape_) {
+                if (i + 1 == size) {
+                    message = emit_char(c);
+                } else {
+                    message = escaped(at(++i));
+                }
+            } else if (c == '^' && i == 0) {
+                message = emit_simple(RegexOp::BOL);
+            } else if (c == '$' && i + 1 == size) {
+                message = emit_simple(RegexOp::EOL);
+            } else if (c == '.') {
+                message = emit_simple(RegexOp::ANY);
+            } else if (c == '[') {
+                message = char_class(i);
+            } else if (c == '*' || c == '+') {
+                message = closure(i, c == '+');
+            } else {
+                message = emit_char(c);
+            }
+            if (message) return message;
+        }
+        if (open_count_ > 0) return MSG_UNMATCHED_OPEN;
+        prog_[pc_] = op_byte(RegexOp::END);
+        return nullptr;
+    }
+
+private:
+    unsigned char at(std::size_t i) const { return static_cast<unsigned char>(pattern_[i]); }
+
+    bool fits(std::size_t bytes) const { return pc_ + bytes <= PROGRAM_LIMIT; }
+
+    void begin_element(RegexOp op) {
+        last_start_ = pc_;
+        last_op_ = op;
+        has_last_ = true;
+        prog_[pc_++] = op_byte(op);
+    }
+
+    const char* emit_simple(RegexOp op) {
+        if (!fits(1)) return MSG_TOO_LONG;
+        begin_element(op);
+        return nullptr;
+    }
+
+    const char* emit_with_operand(RegexOp op, unsigned char operand) {
+        if (!fits(2)) return MSG_TOO_LONG;
+        begin_element(op);
+        prog_[pc_++] = operand;
+        return nullptr;
+    }
+
+    const char* emit_char(unsigned char c) { return emit_with_operand(RegexOp::CHAR, c); }
+
+    const char* escaped(unsigned char c) {
+        if (c == '(') {
+            if (next_group_ >= REGEX_GROUPS) return MSG_TOO_MANY_GROUPS;
+            const int n = next_group_++;
+            if (const char* message = emit_with_operand(RegexOp::GROUP_START, static_cast<unsigned char>(n)))
+                return message;
+            open_groups_[open_count_++] = n;
+            return nullptr;
+        }
+        if (c == ')') {
+            if (has_last_ && last_op_ == RegexOp::GROUP_START) return MSG_NULL_GROUP;
+            if (open_count_ == 0) return MSG_UNMATCHED_CLOSE;
+            const int n = open_groups_[open_count_ - 1];
+            if (const char* message = emit_with_operand(RegexOp::GROUP_END, static_cast<unsigned char>(n)))
+                return message;
+            --open_count_;
+            return nullptr;
+        }
+        if (c >= '1' && c <= '9') {
+            const int n = c - '0';
+            if (open_count_ > 0 && open_groups_[open_count_ - 1] == n) return MSG_CYCLICAL;
+            if (n >= next_group_) return MSG_UNDETERMINED;
+            return emit_with_operand(RegexOp::BACKREF, static_cast<unsigned char>(n));
+        }
+        return emit_char(control_escape(c));
+    }
+
+    void class_add(unsigned char c) { state_.class_bits[c >> 3] |= static_cast<unsigned char>(1u << (c & 7)); }
+
+    // `i` is at the '['; on success it is left at the closing ']'.
+    const char* char_class(std::size_t& i) {
+        const std::size_t size = pattern_.size();
+        std::size_t j = i + 1;
+        RegexOp op = RegexOp::CLASS;
+        if (j < size && at(j) == '^') {
+            op = RegexOp::NCLASS;
+            ++j;
+        }
+        if (j < size && at(j) == '-') class_add(at(j++));
+        if (j < size && at(j) == ']') class_add(at(j++));
+        while (j < size && at(j) != ']') {
+            const unsigned char c = at(j);
+            if (c == '-' && j + 1 < size && at(j + 1) != ']') {
+                // The character before the '-' is already a member.
+                const unsigned first = at(j - 1) + 1u;
+                const unsigned last = at(j + 1);
+                for (unsigned code = first; code <= last; ++code) class_add(static_cast<unsigned char>(code));
+                j += 2;
+            } else if (c == escape_ && j + 1 < size) {
+                class_add(control_escape(at(j + 1)));
+                j += 2;
+            } else {
+                class_add(c);
+                ++j;
+            }
+        }
+        if (j >= size) return MSG_MISSING_BRACKET;
+        if (!fits(1 + REGEX_CLASS_BYTES)) return MSG_TOO_LONG;
+        begin_element(op);
+        std::memcpy(prog_ + pc_, state_.class_bits.data(), REGEX_CLASS_BYTES);
+        pc_ += REGEX_CLASS_BYTES;
+        state_.class_bits.fill(0);
+        i = j;
+        return nullptr;
+    }
+
+    const char* closure(std::size_t i, bool at_least_once) {
+        if (i == 0 || !has_last_) return MSG_EMPTY_CLOSURE;
+        switch (last_op_) {
+            case RegexOp::CLOSURE: return nullptr;  // a** is a*, a+* is a+
+            case RegexOp::CHAR:
+            case RegexOp::ANY:
+            case RegexOp::CLASS:
+            case RegexOp::NCLASS: break;
+            default: return MSG_ILLEGAL_CLOSURE;
+        }
+        const std::size_t length = pc_ - last_start_;
+        if (!fits(2 + (at_least_once ? length : 0))) return MSG_TOO_LONG;
+        if (at_least_once) {
+            std::memcpy(prog_ + pc_, prog_ + last_start_, length);
+            last_start_ = pc_;
+            pc_ += length;
+        }
+        std::memmove(prog_ + last_start_ + 1, prog_ + last_start_, length);
+        prog_[last_start_] = op_byte(RegexOp::CLOSURE);
+        pc_ += 1;
+        prog_[pc_++] = op_byte(RegexOp::END);
+        last_op_ = RegexOp::CLOSURE;
+        return nullptr;
+    }
+
+    RegexState& state_;
+    unsigned char* prog_;
+    std::string_view pattern_;
+    unsigned char escape_;
+    std::size_t pc_ = 0;
+    std::size_t last_start_ = 0;
+    RegexOp last_op_ = RegexOp::END;
+    bool has_last_ = false;
+    int next_group_ = 1;
+    std::array<int, REGEX_GROUPS> open_groups_{};
+    int open_count_ = 0;
+};
+
+// Runs the program against one text. Recursion happens only at a CLOSURE
+// and always moves to a later part of the program, so its depth is bounded
+// by the program's size, never by the text's length.
+class Matcher {
+public:
+    Matcher(RegexState& state, std::string_view text) : state_(state), prog_(state.program.data()), text_(text) {}
+
+    bool run(std::size_t pc, std::size_t pos, std::size_t& end) {
+        for (;;) {
+            const RegexOp op = static_cast<RegexOp>(fetch(pc, 0));
+            switch (op) {
+                case RegexOp::END:
+                    end = pos;
+                    return true;
+                case RegexOp::CHAR:
+                case RegexOp::ANY:
+                case RegexOp::CLASS:
+                case RegexOp::NCLASS:
+                    if (pos >= text_.size() || !element_matches(pc, at(pos))) return false;
+                    ++pos;
+                    pc += element_length(op);
+                    break;
+                case RegexOp::BOL:
+                    if (pos != 0) return false;
+                    pc += 1;
+                    break;
+                case RegexOp::EOL:
+                    if (pos != text_.size()) return false;
+                    pc += 1;
+                    break;
+                case RegexOp::GROUP_START: {
+                    const int n = group_operand(pc);
+                    state_.group_start[n] = pos;
+                    // Until the group closes on this path it has no text, also
+                    // for a reference from inside it.
+                    state_.group_end[n] = REGEX_UNSET;
+                    pc += 2;
+                    break;
+                }
+                case RegexOp::GROUP_END:
+                    state_.group_end[group_operand(pc)] = pos;
+                    pc += 2;
+                    break;
+                case RegexOp::BACKREF: {
+                    const int n = group_operand(pc);
+                    const std::size_t start = state_.group_start[n];
+                    const std::size_t stop = state_.group_end[n];
+                    if (start != REGEX_UNSET && stop != REGEX_UNSET && stop > start) {
+                        const std::size_t length = stop - start;
+                        if (text_.size() - pos < length) return false;
+                        if (text_.compare(pos, length, text_.substr(start, length)) != 0) return false;
+                        pos += length;
+                    }
+                    pc += 2;
+                    break;
+                }
+                case RegexOp::CLOSURE:
+                    return closure(pc, pos, end);
+                default:
+                    report_fatal("Internal error %d", INTERNAL_BAD_OPERATION);
+            }
+        }
+    }
+
+    // Where repetitions of the closure element at `element` starting at
+    // `pos` end.
+    std::size_t reach(std::size_t element, std::size_t pos) const {
+        if (static_cast<RegexOp>(prog_[element]) == RegexOp::ANY) return text_.size();
+        while (pos < text_.size() && element_matches(element, at(pos))) ++pos;
+        return pos;
+    }
+
+private:
+    unsigned char at(std::size_t pos) const { return static_cast<unsigned char>(text_[pos]); }
+
+    // A program byte; a program that runs off its buffer is malformed.
+    unsigned char fetch(std::size_t pc, std::size_t offset) const {
+        if (pc + offset >= REGEX_PROGRAM_SIZE) report_fatal("Internal error %d", INTERNAL_BAD_OPERATION);
+        return prog_[pc + offset];
+    }
+
+    int group_operand(std::size_t pc) const {
+        const unsigned char n = fetch(pc, 1);
+        if (n >= REGEX_GROUPS) report_fatal("Internal error %d", INTERNAL_BAD_OPERATION);
+        return n;
+    }
+
+    static std::size_t element_length(RegexOp op) {
+        switch (op) {
+            case RegexOp::CHAR: return 2;
+            case RegexOp::ANY: return 1;
+            default: return 1 + REGEX_CLASS_BYTES;
+        }
+    }
+
+    // `pc` is at a CHAR, ANY, CLASS or NCLASS.
+    bool element_matches(std::size_t pc, unsigned char c) const {
+        switch (static_cast<RegexOp>(prog_[pc])) {
+            case RegexOp::CHAR: return fetch(pc, 1) == c;
+            case RegexOp::ANY: return true;
+            case RegexOp::CLASS: return class_has(bitmap(pc), c);
+            default: return !class_has(bitmap(pc), c);
+        }
+    }
+
+    const unsigned char* bitmap(std::size_t pc) const {
+        fetch(pc, REGEX_CLASS_BYTES);  // bounds check of the whole operand
+        return prog_ + pc + 1;
+    }
+
+    bool closure(std::size_t pc, std::size_t pos, std::size_t& end) {
+        const std::size_t element = pc + 1;
+        const RegexOp op = static_cast<RegexOp>(fetch(element, 0));
+        if (op != RegexOp::CHAR && op != RegexOp::ANY && op != RegexOp::CLASS && op != RegexOp::NCLASS)
+            report_fatal("Internal error %d", INTERNAL_BAD_CLOSURE);
+        const std::size_t terminator = element + element_length(op);
+        if (fetch(terminator, 0) != op_byte(RegexOp::END)) report_fatal("Internal error %d", INTERNAL_BAD_CLOSURE);
+        const std::size_t rest = terminator + 1;
+
+        const std::size_t farthest = reach(element, pos);
+        for (std::size_t q = farthest;; --q) {
+            if (run(rest, q, end)) return true;
+            if (q == pos) return false;
+        }
+    }
+
+    RegexState& state_;
+    const unsigned char* prog_;
+    std::string_view text_;
+};
+
+void clear_groups(RegexState& state) {
+    state.group_start.fill(REGEX_UNSET);
+    state.group_end.fill(REGEX_UNSET);
+}
+
+}  // namespace
+
+const char* regex_compile(std::string_view pattern) {
+    RegexState& state = regex_state();
+    if (pattern.empty()) return state.have_previous ? nullptr : MSG_NO_PREVIOUS;
+    state.have_previous = false;
+    state.class_bits.fill(0);
+    const char* message = Compiler(state, pattern).compile();
+    if (message) {
+        state.program.fill(0);
+        state.class_bits.fill(0);
+        return message;
+    }
+    state.have_previous = true;
+    return nullptr;
+}
+
+int regex_match(std::string_view text) {
+    RegexState& state = regex_state();
+    clear_groups(state);
+    const unsigned char first = state.program[0];
+    if (first == op_byte(RegexOp::END)) return 0;
+
+    Matcher matcher(state, text);
+    std::size_t end = 0;
+    if (first == op_byte(RegexOp::BOL)) {
+        if (matcher.run(0, 0, end)) {
+            state.group_start[0] = 0;
+            state.group_end[0] = end;
+            return 1;
+        }
+        clear_groups(state);
+        return 0;
+    }
+
+    const bool literal_start = first == op_byte(RegexOp::CHAR);
+    const bool closure_start = first == op_byte(RegexOp::CLOSURE);
+    const char literal = static_cast<char>(state.program[1]);
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        if (literal_start) {
+            pos = text.find(literal, pos);
+            if (pos == std::string_view::npos) break;
+        }
+        if (matcher.run(0, pos, end)) {
+            state.group_start[0] = pos;
+            state.group_end[0] = end;
+            return 1;
+        }
+        // What follows a leading closure depends only on where it starts, and
+        // a failed try from `pos` has tried it at every position up to the
+        // closure's reach; a try from any of them would repeat that work.
+        if (closure_start) pos = matcher.reach(1, pos);
+    }
+    clear_groups(state);
+    return 0;
+}
+
+std::optional<RegexGroup> regex_group(int n) {
+    if (n < 0 || n >= REGEX_GROUPS) return std::nullopt;
+    const RegexState& state = regex_state();
+    const std::size_t start = state.group_start[n];
+    const std::size_t end = state.group_end[n];
+    if (start == REGEX_UNSET || end == REGEX_UNSET || end < start) return std::nullopt;
+    return RegexGroup{start, end};
+}
+
+std::string_view regex_group_text(std::string_view text, int n) {
+    const std::optional<RegexGroup> group = regex_group(n);
+    if (!group || group->end > text.size()) return {};
+    return text.substr(group->start, group->end - group->start);
+}
+
+}  // namespace kivo
