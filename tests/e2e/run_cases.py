@@ -27,7 +27,7 @@ file (a case may override them). Format, one item per line:
     older NAME: OTHER               afterwards NAME is older than OTHER
 
 A block keeps its lines as written (tabs included) and ends each with a
-newline; write `<<END -n` to drop the final newline. Inside blocks and
+newline; write `stdout -n <<END` (or `<<END -n`) to drop the final newline. Inside blocks and
 values, {bin} is the bin directory, {tmp} the scratch directory and
 {source} the source tree. Unless given, stdout and stderr must be empty.
 """
@@ -78,7 +78,12 @@ def parse(path):
                 raise CaseError(f"{path}:{i}: block not ended by {end}")
             i += 1
             text = "\n".join(body) + ("" if no_newline or not body else "\n")
-            words = head.split(None, 1)
+            head_words = head.split()
+            if "-n" in head_words:
+                no_newline = True
+                head_words.remove("-n")
+                text = "\n".join(body)
+            words = [head_words[0], " ".join(head_words[1:])] if len(head_words) > 1 else head_words
             kind = words[0]
             name = words[1].strip() if len(words) > 1 else None
             if kind == "file":

@@ -138,6 +138,8 @@ std::string mflags_text() {
     add(o.ignore_mflags, 'z');
     add(o.dir_snapshot, 'D');
     add(o.miser, 'm');
+    // The letter d already carries its trace bit back when MFLAGS is read.
+    if (o.debug_trace) debug_flags &= ~DBG_TRACE;
     if (debug_flags) letters += "#" + std::to_string(debug_flags);
     return letters.empty() ? std::string() : "-" + letters;
 }

@@ -32,3 +32,14 @@ public:
 };
 
 }  // namespace kivo::testing
+
+namespace kivo::testing {
+
+// exit_process() throws ProcessExit while an object of this type lives.
+class ScopedExitTrap {
+public:
+    ScopedExitTrap();
+    ~ScopedExitTrap();
+};
+
+}  // namespace kivo::testing
