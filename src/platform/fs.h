@@ -17,6 +17,7 @@ namespace kivo {
 struct FileStatus {
     bool is_directory = false;
     bool read_only = false;  // no write permission bit set
+    bool executable = false; // a regular file with an execute bit set
     std::uint64_t size = 0;
     FileTime time = 0;       // packed modification time
 };

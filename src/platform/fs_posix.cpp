@@ -35,6 +35,7 @@ FileStatus status_of(const struct stat& st) {
     FileStatus s;
     s.is_directory = S_ISDIR(st.st_mode);
     s.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    s.executable = S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     s.size = static_cast<std::uint64_t>(st.st_size);
     s.time = pack_dos_time(st.st_mtime);
     return s;
