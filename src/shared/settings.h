@@ -18,6 +18,7 @@ struct SharedSettings {
     bool env_override = false;   // -e: environment imports at PREC_ENV_OVERRIDE
     char macro_char = '$';       // .MACRO_CHAR
     char regex_char = '\\';      // .REGEX_CHAR
+    bool global_path = false;    // .GLOBAL_PATH: the D modifier gives CWD, not `.`
 };
 
 SharedSettings& shared_settings();
