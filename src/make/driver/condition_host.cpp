@@ -1,0 +1,26 @@
+#include "make/driver/condition_host.h"
+
+#include "make/driver/make_state.h"
+#include "make/update/targets.h"
+#include "shared/condexpr.h"
+
+namespace kivo {
+namespace {
+
+class MakeConditionHost final : public ConditionHost {
+public:
+    int goal_requested(std::string_view name) override { return kivo::goal_requested(name); }
+    int target_known_with_time(std::string_view name) override {
+        // A lookup only: a condition must not create targets.
+        Target* t = lookup_target(name, false, 0);
+        return (t && t->time != 0) ? 1 : 0;
+    }
+};
+
+MakeConditionHost make_host;
+
+}  // namespace
+
+void install_make_condition_host() { set_condition_host(&make_host); }
+
+}  // namespace kivo
