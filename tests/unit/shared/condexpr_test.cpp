@@ -20,6 +20,13 @@ namespace {
 class StatusOnlyFileSystem final : public FileSystem {
 public:
     std::map<std::string, FileStatus> entries;
+    void add(const std::string& name, bool directory, bool read_only, std::uint64_t size) {
+        FileStatus& st = entries[name];
+        st.is_directory = directory;
+        st.read_only = read_only;
+        st.size = size;
+        st.time = 1;
+    }
 
     std::string host_name(std::string_view name) override { return std::string(name); }
     std::optional<FileStatus> status(std::string_view name) override {
@@ -48,12 +55,12 @@ protected:
         macro_define("CC", "cl", 0, PREC_MAKEFILE);
         macro_define("EMPTY", "", 0, PREC_MAKEFILE);
         macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);
-        fs.entries["."] = FileStatus{true, false, 4096, 1};
-        fs.entries["sub"] = FileStatus{true, false, 4096, 1};
-        fs.entries["main.c"] = FileStatus{false, false, 120, 1};
-        fs.entries["empty.h"] = FileStatus{false, false, 0, 1};
-        fs.entries["locked.c"] = FileStatus{false, true, 50, 1};
-        fs.entries["my file"] = FileStatus{false, false, 3, 1};
+        fs.add(".", true, false, 4096);
+        fs.add("sub", true, false, 4096);
+        fs.add("main.c", false, false, 120);
+        fs.add("empty.h", false, false, 0);
+        fs.add("locked.c", false, true, 50);
+        fs.add("my file", false, false, 3);
     }
     void TearDown() override {
         set_file_system(nullptr);
@@ -190,7 +197,7 @@ TEST_F(ConditionTest, DeepNestingStaysOffTheCallStack) {
     EXPECT_EQ(failure(std::string(depth, '(').c_str()), "test: bad expression \"<end of line>\"");
 }
 
-class MakeConditionTest : public ConditionTest {
+class ConditionMakeHostTest : public ConditionTest {
 protected:
     void SetUp() override {
         ConditionTest::SetUp();
@@ -205,7 +212,7 @@ protected:
     }
 };
 
-TEST_F(MakeConditionTest, GoalsAndKnownTargets) {
+TEST_F(ConditionMakeHostTest, GoalsAndKnownTargets) {
     add_goal("all");
     EXPECT_EQ(evaluate_condition("make(all)"), 1);
     EXPECT_EQ(evaluate_condition("make(ALL)"), 1);
