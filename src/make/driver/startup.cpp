@@ -4,6 +4,7 @@
 
 #include "make/driver/builtins.h"
 #include "make/driver/command_line.h"
+#include "make/driver/condition_host.h"
 #include "make/driver/flavour.h"
 #include "make/driver/listing.h"
 #include "make/driver/make_state.h"
@@ -40,6 +41,7 @@ void make_special(const char* name) {
 void make_main(int argc, char** argv) {
     MakeState& state = make_state();
     install_make_reporter();
+    install_make_condition_host();
     OsVersion version = os_version();
     state.dos_version = 100 * version.major + version.minor;
     state.switch_char = get_switch_char();
