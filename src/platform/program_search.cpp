@@ -1,0 +1,117 @@
+#include "platform/program_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "platform/environment.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+
+namespace kivo {
+namespace {
+
+std::string slashes(std::string_view name) {
+    std::string host(name);
+    for (char& c : host)
+        if (c == '\\') c = '/';
+    return host;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+// The extension of the last component, from its `.` on; empty when none.
+std::string_view extension_of(std::string_view name) {
+    std::size_t start = name.find_last_of("\\/:");
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::size_t dot = name.find('.', start);
+    if (dot == std::string_view::npos) return {};
+    return name.substr(dot);
+}
+
+ProgramKind kind_of_extension(std::string_view extension) {
+    std::string ext = lower(extension);
+    if (ext == ".bat") return ProgramKind::batch;
+    if (ext == ".com") return ProgramKind::com;
+    if (ext == ".exe") return ProgramKind::executable;
+    return ProgramKind::none;
+}
+
+// 0 when `host` is a regular file (and executable, if asked), else the
+// errno that says why not; a directory or other non-program is ENOENT.
+int probe_file(const std::string& host, bool must_execute) {
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+    if (!S_ISREG(st.st_mode)) return ENOENT;
+    if (must_execute && ::access(host.c_str(), X_OK) != 0) return ENOENT;
+    return 0;
+}
+
+}  // namespace
+
+bool has_directory_part(std::string_view name) {
+    if (name.find_first_of("\\/") != std::string_view::npos) return true;
+    return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+ProgramSearch probe_program(std::string_view name, bool exact) {
+    ProgramSearch result;
+    result.error = ENOENT;
+    auto try_one = [&](const std::string& candidate, ProgramKind kind, bool must_execute) {
+        std::string host = exact ? slashes(candidate) : file_system().host_name(candidate);
+        int error = probe_file(host, must_execute);
+        if (error == 0) {
+            result.found = {kind, host};
+            result.error = 0;
+            return true;
+        }
+        result.error = error;
+        return error != ENOENT;  // stop at anything but "not found"
+    };
+    std::string_view extension = extension_of(name);
+    if (!extension.empty()) {
+        ProgramKind kind = kind_of_extension(extension);
+        if (kind != ProgramKind::none) try_one(std::string(name), kind, false);
+        return result;
+    }
+    std::string base(name);
+    if (try_one(base + ".com", ProgramKind::com, false)) return result;
+    if (try_one(base + ".exe", ProgramKind::executable, false)) return result;
+    if (try_one(base + ".bat", ProgramKind::batch, false)) return result;
+    try_one(base, ProgramKind::executable, true);
+    return result;
+}
+
+ProgramSearch search_program(std::string_view name, const std::optional<std::string>& path_list,
+                             bool stop_on_error) {
+    ProgramSearch result = probe_program(name);
+    if (result.found.kind != ProgramKind::none || has_directory_part(name) || !path_list) return result;
+    if (result.error != ENOENT && stop_on_error) return result;
+    for (const std::string& directory : split_environment_list(*path_list)) {
+        std::string candidate = directory;
+        if (!is_separator(candidate.back()) && candidate.back() != ':') candidate += '/';
+        candidate += name;
+        result = probe_program(candidate, true);
+        if (result.found.kind != ProgramKind::none) return result;
+        bool network = directory.size() >= 2 && is_separator(directory[0]) && is_separator(directory[1]);
+        if (result.error != ENOENT && stop_on_error && !network) return result;
+    }
+    result.error = result.error ? result.error : ENOENT;
+    return result;
+}
+
+std::string command_interpreter() {
+    auto comspec = environment().get("COMSPEC");
+    if (comspec) return *comspec;
+    return executable_directory() + "/kcmd";
+}
+
+}  // namespace kivo
