@@ -23,6 +23,9 @@ inline constexpr std::uint16_t MF_NEWER = 0x0040;
 inline constexpr std::uint16_t MF_ALL = 0x0080;
 inline constexpr std::uint16_t MF_ROOT = 0x0200;
 inline constexpr std::uint16_t MF_MAKEFILE = 0x0400;
+// gendep's list macros (SRCS, OBJS, HDRS, EXTHDRS): the value mirrors a
+// list of file names that the makefile writer spells out itself.
+inline constexpr std::uint16_t MF_FILE_LIST = 0x8000;
 
 // Precedence levels, lowest first.
 inline constexpr std::int16_t PREC_ENVIRONMENT = 0;
