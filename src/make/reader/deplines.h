@@ -1,10 +1,16 @@
 #pragma once
-// Dependency lines and special targets.
+// Dependency lines and the shell lines that follow them.
 #include <string_view>
+
+#include "make/reader/suffixes.h"
 
 namespace kivo {
 
-// Replaces the suffix list (.SUFFIXES); the empty text empties it.
-void set_suffixes(std::string_view text);
+// Targets and prerequisites as cut by the classifier; kind 1 for `:`,
+// 2 for `::`.
+void do_dependency_line(std::string_view targets, std::string_view prerequisites, int kind);
+
+// Attaches one shell line to the targets of the last dependency line.
+void add_shell_line(std::string_view text);
 
 }  // namespace kivo

@@ -1,0 +1,110 @@
+#include "make/reader/line_input.h"
+
+#include "shared/words.h"
+
+namespace kivo {
+
+namespace {
+bool ends_with_backslash(const std::string& s) { return !s.empty() && s.back() == '\\'; }
+bool ends_with_white(const std::string& s) { return !s.empty() && is_white(s.back()); }
+}  // namespace
+
+int LineReader::raw() {
+    if (raw_back_ != NONE) {
+        int c = raw_back_;
+        raw_back_ = NONE;
+        return c;
+    }
+    if (pos_ >= text_.size()) return END_OF_TEXT;
+    unsigned char c = static_cast<unsigned char>(text_[pos_++]);
+    if (c == 0x1A) {  // Ctrl-Z ends the text, as on DOS
+        pos_ = text_.size();
+        return END_OF_TEXT;
+    }
+    if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
+        ++pos_;
+        return '\n';
+    }
+    return c;
+}
+
+// The folding below is written as loops: nested comments and runs of
+// continuation lines must not deepen the stack.
+int LineReader::read_char(const std::string& stored) {
+    if (logical_back_ != NONE) {
+        int c = logical_back_;
+        logical_back_ = NONE;
+        return c;
+    }
+    int c = raw();
+    if (c == '\\') {
+        int d = raw();
+        if (d == END_OF_TEXT) return END_OF_TEXT;
+        if (d == '#') return '#';
+        if (d == '\n') {
+            if (ends_with_backslash(stored)) return '\n';  // `\\` at the end: no continuation
+            ++continuation_lines_;
+            int e = after_continuation(stored);
+            if (ends_with_white(stored)) return e;
+            logical_back_ = e;
+            return ' ';
+        }
+        raw_back_ = d;
+        return '\\';
+    }
+    if (c == '#') return skip_comment(stored);
+    return c;
+}
+
+// Skips the white space (and comments, and further continuations) that
+// follow a continuation; returns the first other character.
+int LineReader::after_continuation(const std::string& stored) {
+    for (;;) {
+        int c = raw();
+        if (c == '\\') {
+            int d = raw();
+            if (d == END_OF_TEXT) return END_OF_TEXT;
+            if (d == '#') return '#';
+            if (d == '\n') {
+                if (ends_with_backslash(stored)) return '\n';
+                ++continuation_lines_;
+                continue;
+            }
+            raw_back_ = d;
+            return '\\';
+        }
+        if (c == '#') return skip_comment(stored);
+        if (c == END_OF_TEXT || c == '\n' || !is_white(static_cast<char>(c))) return c;
+    }
+}
+
+// Drops a comment up to the line feed or the end of the text, which it
+// returns; a backslash at the end of a comment line continues the comment.
+int LineReader::skip_comment(const std::string& stored) {
+    for (;;) {
+        int c = raw();
+        if (c == END_OF_TEXT || c == '\n') return c;
+        if (c != '\\') continue;
+        int d = raw();
+        if (d == END_OF_TEXT) return END_OF_TEXT;
+        if (d == '\n') {
+            if (ends_with_backslash(stored)) return '\n';
+            ++continuation_lines_;
+        } else if (d != '#') {
+            raw_back_ = d;
+        }
+    }
+}
+
+int LineReader::read_line(std::string& line) {
+    line.clear();
+    continuation_lines_ = 1;
+    int c;
+    while ((c = read_char(line)) != '\n' && c != END_OF_TEXT) line.push_back(static_cast<char>(c));
+    std::size_t end = line.size();
+    while (end > 0 && is_white(line[end - 1])) --end;
+    line.resize(end);
+    return c;
+}
+
+}  // namespace kivo

@@ -1,0 +1,37 @@
+#pragma once
+// Logical lines of a makefile text: comments dropped, continuation lines
+// joined, CR before LF dropped, and a Ctrl-Z ending the text.
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+inline constexpr int END_OF_TEXT = -1;
+
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    // Reads the next logical line into `line` without its trailing white
+    // space; returns '\n' or END_OF_TEXT, whichever ended it. Leading
+    // white space stays (it marks shell lines).
+    int read_line(std::string& line);
+
+    // Physical lines the last logical line spans.
+    unsigned continuation_lines() const { return continuation_lines_; }
+
+private:
+    int raw();
+    int read_char(const std::string& stored);
+    int after_continuation(const std::string& stored);
+    int skip_comment(const std::string& stored);
+
+    static constexpr int NONE = -2;
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int raw_back_ = NONE;      // a raw character to read again
+    int logical_back_ = NONE;  // a finished character to hand out as it is
+    unsigned continuation_lines_ = 1;
+};
+
+}  // namespace kivo

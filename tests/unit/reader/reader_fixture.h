@@ -1,0 +1,109 @@
+#pragma once
+// A fresh reader, target table and macro table for each test, a scratch
+// directory on the real file system, and helpers to look at the results.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "make/driver/make_state.h"
+#include "make/reader/directives.h"
+#include "make/reader/reader.h"
+#include "make/reader/reader_state.h"
+#include "make/reader/special_targets.h"
+#include "make/reader/suffixes.h"
+#include "make/update/targets.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+#include "shared/settings.h"
+#include "support/fake_environment.h"
+#include "support/test_host.h"
+
+namespace kivo::testing {
+
+class ReaderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        char pattern[] = "/tmp/kivo-reader-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        reset();
+        std::filesystem::remove_all(dir);
+    }
+    static void reset() {
+        make_state() = MakeState{};
+        reset_target_table();
+        reset_macro_table();
+        shared_settings() = SharedSettings{};
+        current_location() = SourceLocation{};
+        reader_state() = ReaderState{};
+        directive_state() = DirectiveState{};
+        suffix_list() = SuffixList{};
+        archive_declarations() = ArchiveDeclarations{};
+    }
+
+    // A file in the scratch directory; returns its full name.
+    std::string write(const std::string& name, const std::string& text) {
+        std::filesystem::path p = std::filesystem::path(dir) / name;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+
+    static void read(std::string_view text) { read_stream(text, "makefile"); }
+
+    static std::string value(const char* name) {
+        Macro* m = macro_find(name);
+        return m && m->value ? *m->value : "<none>";
+    }
+    static Target* target(const char* name) { return lookup_target(name, false, 0); }
+    static std::vector<std::string> prereqs(const char* name) {
+        std::vector<std::string> names;
+        if (Target* t = target(name))
+            for (PrereqLink* l = t->prereqs; l; l = l->next) names.push_back(l->target->name);
+        return names;
+    }
+    static std::vector<std::string> commands(const Target* t) {
+        std::vector<std::string> texts;
+        if (t)
+            for (ShellLine* l = t->commands; l; l = l->next) texts.push_back(l->text);
+        return texts;
+    }
+    static std::vector<std::string> commands(const char* name) { return commands(target(name)); }
+
+    // Standard error written while `run` works.
+    static std::string stderr_of(const std::function<void()>& run) {
+        ::testing::internal::CaptureStderr();
+        run();
+        return ::testing::internal::GetCapturedStderr();
+    }
+    // The report of a fatal stop (which ends in make_exit).
+    static std::string fatal_of(const std::function<void()>& run) {
+        ::testing::internal::CaptureStderr();
+        bool stopped = false;
+        try {
+            run();
+        } catch (const ProcessExit& e) {
+            stopped = e.code == 1;
+        }
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(stopped) << "no fatal stop; stderr: " << err;
+        return err;
+    }
+
+    std::string dir;
+    FakeEnvironment env;
+    ScopedReporter reporter;
+    ScopedExitTrap exit_trap;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace kivo::testing
