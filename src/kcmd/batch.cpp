@@ -13,10 +13,6 @@
 namespace kivo {
 namespace {
 
-// Calls nest by recursion; the limit keeps a batch file that calls
-// itself from exhausting the stack.
-constexpr int MAX_CALL_DEPTH = 64;
-
 bool is_file(const std::string& name) {
     auto status = file_system().status(name);
     return status && !status->is_directory;
@@ -133,7 +129,7 @@ void go_to(BatchFrame& frame, std::string_view label) {
 
 void run_batch_file(std::vector<std::string> words) {
     KcmdState& state = kcmd_state();
-    if (state.batch_depth >= MAX_CALL_DEPTH) {
+    if (state.nesting >= MAX_NESTING) {
         say("Batch files nested too deeply");
         state.error_level = 1;
         return;
@@ -144,9 +140,9 @@ void run_batch_file(std::vector<std::string> words) {
         state.error_level = 1;
         return;
     }
-    ++state.batch_depth;
+    ++state.nesting;
     run_frame(frame);
-    --state.batch_depth;
+    --state.nesting;
 }
 
 }  // namespace kivo

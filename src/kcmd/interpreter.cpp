@@ -74,7 +74,15 @@ void run_if(std::string_view rest, BatchFrame* batch) {
         say("Syntax error");
         return;
     }
-    if (condition_holds(*condition) != condition->negate) run_command(condition->command, batch);
+    if (condition_holds(*condition) == condition->negate) return;
+    KcmdState& state = kcmd_state();
+    if (state.nesting >= MAX_NESTING) {
+        say("Commands nested too deeply");
+        return;
+    }
+    ++state.nesting;
+    run_command(condition->command, batch);
+    --state.nesting;
 }
 
 void run_internal(std::string_view name, std::string_view rest) {

@@ -10,6 +10,10 @@
 
 namespace kivo {
 
+// Calls and nested ifs recurse; the limit keeps a batch file that calls
+// itself, or a line of endless ifs, from exhausting the stack.
+inline constexpr int MAX_NESTING = 64;
+
 // A batch file being run.
 struct BatchFrame {
     std::vector<std::string> args;   // %0 (the name as written), %1...

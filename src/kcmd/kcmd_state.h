@@ -8,7 +8,7 @@ namespace kivo {
 struct KcmdState {
     int error_level = 0;
     bool echo_on = true;               // echoing of batch lines
-    int batch_depth = 0;               // batch files called and still running
+    int nesting = 0;                   // calls and nested ifs still running
     std::vector<std::string> pipe_files;  // to remove if the run is interrupted
 };
 
