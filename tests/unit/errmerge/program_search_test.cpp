@@ -1,0 +1,101 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "platform/program_search.h"
+
+namespace kivo {
+namespace {
+
+class ProgramSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kivo-search-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ::mkdir(path("a").c_str(), 0755);
+        ::mkdir(path("b").c_str(), 0755);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void file(const std::string& name, mode_t mode = 0644) const {
+        std::ofstream(path(name)) << "#!/bin/sh\n";
+        ::chmod(path(name).c_str(), mode);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(ProgramSearchTest, ProbesComExeBatThenTheBareName) {
+    file("a/p.exe");
+    file("a/p.bat");
+    file("a/p", 0755);
+    file("a/p.com");
+    struct Step {
+        const char* remove_after;
+        ProgramKind kind;
+        const char* found;
+    } steps[] = {
+        {"a/p.com", ProgramKind::com, "a/p.com"},
+        {"a/p.exe", ProgramKind::executable, "a/p.exe"},
+        {"a/p.bat", ProgramKind::batch, "a/p.bat"},
+        {"a/p", ProgramKind::executable, "a/p"},
+    };
+    for (const auto& step : steps) {
+        ProgramSearch search = probe_program(path("a/p"));
+        EXPECT_EQ(search.found.kind, step.kind) << step.found;
+        EXPECT_EQ(search.found.path, path(step.found));
+        ::unlink(path(step.remove_after).c_str());
+    }
+    EXPECT_EQ(probe_program(path("a/p")).found.kind, ProgramKind::none);
+    EXPECT_EQ(probe_program(path("a/p")).error, ENOENT);
+}
+
+TEST_F(ProgramSearchTest, ExtensionsDecideTheKind) {
+    file("a/tool.sh", 0755);
+    file("a/run.BAT");
+    file("a/plain");  // not executable
+    ::mkdir(path("a/dir").c_str(), 0755);
+    EXPECT_EQ(probe_program(path("a/tool.sh")).found.kind, ProgramKind::none);
+    EXPECT_EQ(probe_program(path("a/run.BAT")).found.kind, ProgramKind::batch);
+    EXPECT_EQ(probe_program(path("a/plain")).found.kind, ProgramKind::none);
+    EXPECT_EQ(probe_program(path("a/dir")).found.kind, ProgramKind::none);
+}
+
+TEST_F(ProgramSearchTest, BackslashesAreSlashes) {
+    file("a/p.exe");
+    std::string dos_name = path("a\\p");
+    EXPECT_EQ(probe_program(dos_name).found.path, path("a/p.exe"));
+    EXPECT_TRUE(has_directory_part("a\\p"));
+    EXPECT_TRUE(has_directory_part("c:p"));
+    EXPECT_FALSE(has_directory_part("p.exe"));
+}
+
+TEST_F(ProgramSearchTest, WalksThePathWhileTheAnswerIsNotFound) {
+    file("b/tool", 0755);
+    std::string list = path("missing") + ";" + path("a") + ":" + path("b");
+    ProgramSearch search = search_program("tool", list);
+    EXPECT_EQ(search.found.path, path("b/tool"));
+    EXPECT_EQ(search_program("tool", std::nullopt).found.kind, ProgramKind::none);
+    // A name with a directory part is never looked for along the list.
+    EXPECT_EQ(search_program("./tool", list).found.kind, ProgramKind::none);
+}
+
+TEST_F(ProgramSearchTest, AnotherFailureEndsTheWalkExceptAfterTwoSeparators) {
+    file("b/tool", 0755);
+    std::string too_long(300, 'x');
+    ProgramSearch stopped = search_program("tool", "/" + too_long + ":" + path("b"));
+    EXPECT_EQ(stopped.found.kind, ProgramKind::none);
+    EXPECT_EQ(stopped.error, ENAMETOOLONG);
+    EXPECT_EQ(search_program("tool", "//" + too_long + ":" + path("b")).found.path, path("b/tool"));
+    EXPECT_EQ(search_program("tool", "/" + too_long + ":" + path("b"), false).found.path, path("b/tool"));
+}
+
+}  // namespace
+}  // namespace kivo
