@@ -51,7 +51,11 @@ FileReplacement::~FileReplacement() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-bool FileReplacement::commit(FileTime time) {
+bool FileReplacement::commit(FileTime time) { return finish(&time); }
+
+bool FileReplacement::commit() { return finish(nullptr); }
+
+bool FileReplacement::finish(const FileTime* time) {
     if (!file_ || temporary_.empty()) return false;
     bool synced = file_->sync();
     file_.reset();
@@ -67,7 +71,7 @@ bool FileReplacement::commit(FileTime time) {
         }
         ::chmod(temporary_.c_str(), original.st_mode & 07777);  // chown may clear set-id bits
     }
-    if (!file_system().set_time(temporary_, time)) return false;
+    if (time && !file_system().set_time(temporary_, *time)) return false;
     if (!file_system().rename_file(temporary_, target_)) return false;
     temporary_.clear();
     sync_directory_of(target_);

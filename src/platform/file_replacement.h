@@ -30,8 +30,12 @@ public:
     // and owner and the modification time `time`, and renames it over the
     // original. False (with the original kept) when any step fails.
     bool commit(FileTime time);
+    // The same, keeping the moment of writing as the new file's time.
+    bool commit();
 
 private:
+    bool finish(const FileTime* time);
+
     std::string target_;     // host name of the file replaced
     std::string temporary_;  // host name of the new file; empty once gone
     std::unique_ptr<OpenFile> file_;
