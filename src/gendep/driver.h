@@ -1,0 +1,12 @@
+#pragma once
+// gendep's run from the command line to the written makefile.
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+// words[0] is the program as invoked. Returns the exit status of a
+// complete run; reports, usage and interrupts end the process themselves.
+int gendep_main(const std::vector<std::string>& words);
+
+}  // namespace kivo

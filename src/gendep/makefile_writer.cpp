@@ -1,0 +1,223 @@
+#include "gendep/makefile_writer.h"
+
+#include <cstdio>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "gendep/file_items.h"
+#include "gendep/gendep_state.h"
+#include "gendep/line_scan.h"
+#include "gendep/list_macros.h"
+#include "gendep/logical_lines.h"
+#include "gendep/messages.h"
+#include "gendep/streams.h"
+#include "gendep/template_reader.h"
+#include "platform/file_replacement.h"
+#include "platform/fs.h"
+#include "shared/settings.h"
+#include "shared/words.h"
+
+namespace kivo {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    text = skip_white(text);
+    while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The macro whose definition line this is, when gendep rewrites it.
+const Macro* rewritten_macro(std::string_view text) {
+    LineScan scan = scan_line(text, gendep_state().directive_char, true);
+    if (scan.shape != LineShape::definition) return nullptr;
+    std::size_t at = scan.position;
+    if (at > 0 && (text[at - 1] == '+' || text[at - 1] == ':')) return nullptr;
+    const Macro* m = macro_lookup(trimmed(text.substr(0, at)), true);
+    if (!m) return nullptr;
+    bool replace = m->precedence > PREC_COMMAND_LINE ||
+                   (m->precedence == PREC_COMMAND_LINE && gendep_options().macro_replace);
+    return replace ? m : nullptr;
+}
+
+// Every distinct name an object depends on, in name order.
+class DependencySet {
+public:
+    DependencySet() : names_(NameOrder{shared_settings().ignore_case}) {}
+
+    void collect(const DependencyNode* first) {
+        std::vector<const DependencyNode*> pending{first};
+        while (!pending.empty()) {
+            const DependencyNode* node = pending.back();
+            pending.pop_back();
+            // A node met again brings only what it brought the first time:
+            // its children and later siblings were taken then.
+            for (; node && visited_.insert(node).second; node = node->next) {
+                if (node->item) add(node->item->written_name());
+                if (node->children) {
+                    if (node->next) pending.push_back(node->next);
+                    pending.push_back(node->children);
+                    break;
+                }
+            }
+        }
+    }
+
+    const std::set<std::string_view, NameOrder>& names() const { return names_; }
+
+private:
+    void add(std::string_view name) {
+        if (names_.count(name)) return;
+        if (names_.size() >= DEPENDENCY_NAMES_MAX) {
+            gendep_warning("dependencies overflow.  Max %d", static_cast<int>(DEPENDENCY_NAMES_MAX + 1));
+            return;
+        }
+        names_.insert(name);
+    }
+
+    std::set<std::string_view, NameOrder> names_;
+    std::unordered_set<const DependencyNode*> visited_;
+};
+
+// Writes through a replacement beside an existing file, or creates it.
+void store_makefile(const std::string& name, const std::string& text) {
+    if (name == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    std::optional<FileStatus> status = file_system().status(name);
+    if (!status) {
+        if (!file_system().write_file(name, text)) {
+            print_system_error(name);
+            file_system().remove_file(name);
+            gendep_fatal("can't write `%s'", name.c_str());
+        }
+        return;
+    }
+    FileReplacement replacement(name);
+    if (!replacement.file()) stream_open_failure(name, "w");
+    if (!replacement.file()->write(text.data(), text.size()) || !replacement.commit()) {
+        print_system_error(name);
+        gendep_fatal("can't write `%s'", name.c_str());
+    }
+}
+
+}  // namespace
+
+std::string definition_text(const Macro& macro) {
+    std::string out = macro.name;
+    std::size_t length = macro.name.size();
+    std::size_t column;
+    if (length < 16) {
+        out.append((23 - length) / 8, '\t');
+        column = 17;
+    } else {
+        column = length + 1;
+    }
+    out += '=';
+    FileList* list = file_list_of(macro);
+    if (!list) {
+        out += ' ';
+        if (macro.value) out += *macro.value;
+        out += '\n';
+        return out;
+    }
+    for (const FileItem& item : *list) {
+        std::string_view name = item.written_name();
+        if (name.size() + column + 1 > WRAP_COLUMN) {
+            out += " \\\n\t\t ";
+            column = 17;
+        }
+        out += ' ';
+        out += name;
+        column += name.size() + 1;
+    }
+    out += '\n';
+    return out;
+}
+
+std::string rewritten_template(std::string_view copy) {
+    std::string out;
+    out.reserve(copy.size());
+    ReadPass pass;
+    LineReader reader(copy);
+    LogicalLine line;
+    while (reader.next(line)) {
+        const Macro* replaced = nullptr;
+        std::string_view text = line.text;
+        bool shell_line = pass.command_mode && !line.raw.empty() && is_white(line.raw[0]);
+        if (!shell_line) {
+            std::string_view rest = skip_white(text);
+            if (!pass.conditionals.handle(rest) && pass.conditionals.active()) {
+                LineScan scan = scan_line(rest, gendep_state().directive_char, true);
+                if (scan.shape == LineShape::rule) pass.command_mode = true;
+                if (scan.shape == LineShape::definition) {
+                    pass.command_mode = false;
+                    replaced = rewritten_macro(rest);
+                }
+            }
+        }
+        if (replaced)
+            out += definition_text(*replaced);
+        else
+            out += line.raw;
+    }
+    return out;
+}
+
+std::string dependency_lines() {
+    std::string out;
+    FileList& objs = file_lists().objs;
+    std::size_t remaining = objs.size();
+    for (const FileItem& obj : objs) {
+        --remaining;
+        if (!obj.deps) continue;
+        std::string_view name = obj.written_name();
+        out += name;
+        out += ':';
+        std::size_t column;
+        if (name.size() <= 6) {
+            out += '\t';
+            column = 9;
+        } else {
+            column = name.size() + 2;
+        }
+        DependencySet set;
+        set.collect(obj.deps);
+        for (std::string_view dep : set.names()) {
+            if (dep.size() + column + 1 > WRAP_COLUMN) {
+                out += " \\\n\t";
+                column = 9;
+            }
+            out += ' ';
+            out += dep;
+            column += dep.size() + 1;
+        }
+        out += '\n';
+        if (remaining > 0) out += '\n';
+    }
+    return out;
+}
+
+void write_makefile() {
+    GendepState& state = gendep_state();
+    const GendepOptions& options = state.options;
+    const std::string& name = options.makefile_name;
+    if (options.verbose) {
+        std::printf("Writing %s ... ", name.c_str());
+        std::fflush(stdout);
+    }
+    std::string text = rewritten_template(read_stream(state.temp_copy.value_or("")));
+    if (options.dependency_mode != DEP_NONE) {
+        if (options.verbose) {
+            std::printf("dependencies ... ");
+            std::fflush(stdout);
+        }
+        text += dependency_lines();
+    }
+    store_makefile(name, text);
+    if (options.verbose) std::printf("done.\n");
+}
+
+}  // namespace kivo

@@ -1,0 +1,8 @@
+#pragma once
+// Scanning every object's source for the headers it includes; the include
+// trees end up in the `deps` of the OBJS items.
+namespace kivo {
+
+void scan_dependencies();
+
+}  // namespace kivo

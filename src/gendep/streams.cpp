@@ -1,0 +1,44 @@
+#include "gendep/streams.h"
+
+#include <climits>
+#include <cstdio>
+#include <optional>
+
+#include "gendep/messages.h"
+#include "platform/fs.h"
+#include "shared/words.h"
+
+namespace kivo {
+
+void stream_open_failure(std::string_view name, const char* mode) {
+    std::string shown(name);
+    std::string system_text = last_error_text();
+    gendep_warning("File `%s' can't be opened with mode `%s'", shown.c_str(), mode);
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), system_text.c_str());
+    gendep_cleanup_exit(1);
+}
+
+std::string read_stream(std::string_view name) {
+    std::optional<std::string> content = name == "-" ? read_standard_input() : file_system().read_file(name);
+    if (!content) stream_open_failure(name, "r");
+    return std::move(*content);
+}
+
+long parse_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_white(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        int digit = text[i] - '0';
+        if (value > (LONG_MAX - digit) / 10) {
+            value = LONG_MAX;
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace kivo

@@ -1,0 +1,20 @@
+#pragma once
+// Opening gendep's files by name, "-" standing for standard input (when
+// reading) or standard output (when writing). A file that cannot be
+// opened is reported ("File `%s' can't be opened with mode `%s'" and the
+// system's text) and the run ends.
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+// The whole text of a file, or of standard input for "-".
+std::string read_stream(std::string_view name);
+
+[[noreturn]] void stream_open_failure(std::string_view name, const char* mode);
+
+// A number as the C library's atoi reads it, without overflow: leading
+// blanks, an optional sign, digits; clamped to the range of long.
+long parse_number(std::string_view text);
+
+}  // namespace kivo

@@ -1,0 +1,37 @@
+#include "platform/interrupt_exit.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/fs.h"
+
+namespace kivo {
+namespace {
+
+// Two slots, so that the one a handler may be reading is never rewritten.
+std::string slots[2];
+int next_slot = 0;
+std::atomic<const char*> removed_on_interrupt{nullptr};
+
+}  // namespace
+
+void set_file_removed_on_interrupt(std::string_view name) {
+    if (name.empty()) {
+        removed_on_interrupt.store(nullptr);
+        return;
+    }
+    std::string& slot = slots[next_slot];
+    next_slot = 1 - next_slot;
+    removed_on_interrupt.store(nullptr);
+    slot = file_system().host_name(name);
+    removed_on_interrupt.store(slot.c_str());
+}
+
+void exit_from_interrupt(int status) {
+    if (const char* name = removed_on_interrupt.load()) ::unlink(name);
+    ::_exit(status);
+}
+
+}  // namespace kivo
