@@ -11,13 +11,16 @@ file (a case may override them). Format, one item per line:
                                     first word is looked up in the bin dir
     exit: 2                         expected exit status (default 0)
     env: NAME=value                 set for the run (the runner starts from
-                                    a small clean environment)
+                                    a small clean environment: PATH, HOME,
+                                    LANG, TZ=UTC and an empty KIVOMAKECFG,
+                                    so make reads no make.ini by default)
     unset: NAME                     remove from the environment
     cwd: sub/dir                    run inside this scratch subdirectory
     file NAME <<END                 create a file with the lines up to END
     stdin <<END                     text fed to standard input
     stdout <<END                    expected standard output, exactly
     stderr <<END                    expected standard error, exactly
+    stdout contains <<END           these lines appear in standard output
     after NAME <<END                expected content of a file afterwards
     absent: NAME                    the file must not exist afterwards
     exists: NAME                    the file must exist afterwards
@@ -79,6 +82,9 @@ def parse(path):
             i += 1
             text = "\n".join(body) + ("" if no_newline or not body else "\n")
             head_words = head.split()
+            contains = "contains" in head_words[1:2] and head_words[0] in ("stdout", "stderr")
+            if contains:
+                head_words.remove("contains")
             if "-n" in head_words:
                 no_newline = True
                 head_words.remove("-n")
@@ -90,6 +96,8 @@ def parse(path):
                 current["files"][name] = text
             elif kind == "after":
                 current["after"][name] = text
+            elif kind in ("stdout", "stderr") and contains:
+                current[kind + "_contains"] = text
             elif kind in ("stdout", "stderr", "stdin"):
                 current[kind] = text
             else:
@@ -134,7 +142,8 @@ def new_case(name):
     return {"name": name, "files": {}, "after": {}, "env": {}, "unset": [],
             "absent": [], "exists": [], "modes": {}, "touch": {}, "older": [],
             "ignore": set(), "run": None, "exit": None, "cwd": None,
-            "stdin": None, "stdout": None, "stderr": None}
+            "stdin": None, "stdout": None, "stderr": None,
+            "stdout_contains": None, "stderr_contains": None}
 
 
 def merged(shared, case):
@@ -146,7 +155,7 @@ def merged(shared, case):
     for key in ("unset", "absent", "exists", "older"):
         result[key] = shared[key] + case[key]
     result["ignore"] = shared["ignore"] | case["ignore"]
-    for key in ("run", "exit", "cwd", "stdin", "stdout", "stderr"):
+    for key in ("run", "exit", "cwd", "stdin", "stdout", "stderr", "stdout_contains", "stderr_contains"):
         if result[key] is None:
             result[key] = shared[key]
     return result
@@ -178,7 +187,9 @@ def run_case(case, bin_dir, source_dir, keep):
         for name, mode in case["modes"].items():
             os.chmod(os.path.join(scratch, name), mode)
         env = {"PATH": bin_dir + os.pathsep + "/usr/bin:/bin",
-               "HOME": scratch, "LANG": "C", "LC_ALL": "C", "TZ": "UTC"}
+               "HOME": scratch, "LANG": "C", "LC_ALL": "C", "TZ": "UTC",
+               # No initialisation file unless a case asks for one.
+               "KIVOMAKECFG": ""}
         for name, value in case["env"].items():
             env[name] = substitute(value, places)
         for name in case["unset"]:
@@ -200,6 +211,11 @@ def run_case(case, bin_dir, source_dir, keep):
         if proc.returncode != want_exit:
             failures.append(f"exit status {proc.returncode}, expected {want_exit}")
         for kind, got in (("stdout", out), ("stderr", err)):
+            part = case[kind + "_contains"]
+            if part is not None:
+                if substitute(part, places) not in got:
+                    failures.append(f"{kind} lacks\n{show(substitute(part, places))}  got:\n{show(got)}")
+                continue
             if kind in case["ignore"]:
                 continue
             want = substitute(case[kind], places) if case[kind] is not None else ""

@@ -1,15 +1,57 @@
 #pragma once
-// Internal macros, built-in lines and the initialisation file.
+// Internal macros, the built-in lines and the initialisation file.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kivo {
 
-// Creates the internal macros and processes the built-in lines.
+struct Macro;
+
+inline constexpr int BUILTIN_LINE_COUNT = 30;
+
+// The macro records the walk, the expansion and the runner reach without
+// a lookup.
+struct DynamicMacros {
+    Macro* target = nullptr;    // @
+    Macro* implicit = nullptr;  // <
+    Macro* version = nullptr;   // &
+    Macro* newer = nullptr;     // ?
+    Macro* all = nullptr;       // ^
+    Macro* member = nullptr;    // %
+    Macro* status = nullptr;
+    Macro* cwd = nullptr;
+};
+
+struct BuiltinState {
+    DynamicMacros dynamic;
+    std::optional<std::string> interpreter;  // COMSPEC, or none
+    std::string interpreter_switch = "/C";   // "-C" with the switch character -
+};
+
+BuiltinState& builtin_state();
+
+// Creates the internal macros; argv0 gives MAKE.
 void init_builtins(const char* argv0);
-// Reads the initialisation file: the given name, or the searched one.
+// Processes the built-in lines, then finds and reads the initialisation
+// file: the given name (-b), or the searched one.
 void read_init_file(const std::optional<std::string>& name);
 // The character that may stand for `-` before options.
 char get_switch_char();
+
+// The 30 built-in makefile lines of this build.
+const char* builtin_line(int number);  // 1..30
+
+// 2 for no extension, 5 .bat, 6 .com, 7 .exe, 1 anything else.
+int extension_kind(std::optional<std::string_view> extension);
+
+struct PathMatch {
+    int kind = 0;       // extension_kind of the file found; 0: nothing
+    std::string path;   // directory, separator and name
+};
+// Looks for a file along a `;`-separated list (an empty element is the
+// current directory). In program mode, a name without extension finds a
+// program (.com, .exe, .bat, or an executable file without extension).
+PathMatch find_on_path(std::optional<std::string_view> list, std::string_view name, bool program_mode);
 
 }  // namespace kivo
