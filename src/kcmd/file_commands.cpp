@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kcmd/file_specs.h"
+#include "kcmd/file_matching.h"
 #include "kcmd/internal_commands.h"
 #include "kcmd/line_parse.h"
 #include "kcmd/messages.h"
@@ -31,7 +31,7 @@ std::vector<std::string> words_without_switches(std::string_view rest) {
     return words;
 }
 
-bool spec_has_wildcards(std::string_view spec) { return has_wildcards(split_spec(spec).file); }
+bool has_wildcard_name(std::string_view given) { return has_wildcards(split_dir_name(given).file); }
 
 bool confirm_delete_all() {
     write_standard_error("All files in directory will be deleted!\nAre you sure (Y/N)?");
@@ -93,14 +93,14 @@ void del_command(std::string_view rest) {
         say("Required parameter missing");
         return;
     }
-    for (const auto& spec : words) {
-        std::string pattern = spec;
+    for (const auto& given : words) {
+        std::string pattern = given;
         bool everything;
-        if (!spec_has_wildcards(spec) && is_directory(spec)) {
-            pattern = in_directory(spec, "*.*");
+        if (!has_wildcard_name(given) && is_directory(given)) {
+            pattern = in_directory(given, "*.*");
             everything = true;
         } else {
-            std::string file = split_spec(spec).file;
+            std::string file = split_dir_name(given).file;
             everything = file == "*.*" || file == "*";
         }
         if (everything && !confirm_delete_all()) continue;
@@ -134,10 +134,10 @@ void copy_command(std::string_view rest) {
     std::vector<std::string> sources;
     for (const auto& part : parts) {
         std::string pattern = part;
-        if (!spec_has_wildcards(part) && is_directory(part)) {
+        if (!has_wildcard_name(part) && is_directory(part)) {
             pattern = in_directory(part, "*.*");
             listed = true;
-        } else if (spec_has_wildcards(part)) {
+        } else if (has_wildcard_name(part)) {
             listed = true;
         }
         auto names = matching_names(pattern, false);
@@ -150,12 +150,12 @@ void copy_command(std::string_view rest) {
     }
 
     bool dest_is_directory = dest.empty() || dest.back() == '/' || dest.back() == '\\' || is_directory(dest);
-    bool dest_wild = !dest_is_directory && spec_has_wildcards(dest);
+    bool dest_wild = !dest_is_directory && has_wildcard_name(dest);
     auto target_for = [&](const std::string& source) {
-        std::string base = split_spec(source).file;
+        std::string base = split_dir_name(source).file;
         if (dest_is_directory) return in_directory(dest, base);
         if (dest_wild) {
-            SpecParts d = split_spec(dest);
+            NameParts d = split_dir_name(dest);
             return d.directory + apply_name_pattern(d.file, base);
         }
         return dest;
@@ -205,10 +205,10 @@ void ren_command(std::string_view rest) {
         say("Invalid parameter");
         return;
     }
-    auto names = matching_names(words[0], !spec_has_wildcards(words[0]));
+    auto names = matching_names(words[0], !has_wildcard_name(words[0]));
     if (names.empty()) say("Duplicate file name or file not found");
     for (const auto& name : names) {
-        SpecParts from = split_spec(name);
+        NameParts from = split_dir_name(name);
         std::string target = from.directory + (has_wildcards(to) ? apply_name_pattern(to, from.file) : to);
         if (!rename_no_replace(name, target)) say("Duplicate file name or file not found");
     }
@@ -220,9 +220,9 @@ void type_command(std::string_view rest) {
         say("Required parameter missing");
         return;
     }
-    for (const auto& spec : words) {
-        std::vector<std::string> names = spec_has_wildcards(spec) ? matching_names(spec, false) : std::vector{spec};
-        if (names.empty()) say("File not found - " + spec);
+    for (const auto& given : words) {
+        std::vector<std::string> names = has_wildcard_name(given) ? matching_names(given, false) : std::vector{given};
+        if (names.empty()) say("File not found - " + given);
         for (const auto& name : names) {
             if (auto text = file_system().read_file(name))
                 write_standard_output(*text);

@@ -3,7 +3,7 @@
 #include "kcmd/interpreter.h"
 
 #include "kcmd/condition.h"
-#include "kcmd/file_specs.h"
+#include "kcmd/file_matching.h"
 #include "kcmd/internal_commands.h"
 #include "kcmd/kcmd_state.h"
 #include "kcmd/line_parse.h"
@@ -58,7 +58,7 @@ bool condition_holds(const Condition& c) {
         case Condition::Kind::equal:
             return c.left == c.right;
         case Condition::Kind::exist: {
-            SpecParts parts = split_spec(c.left);
+            NameParts parts = split_dir_name(c.left);
             // The device NUL exists in every directory.
             if (equal_folded(parts.file, "nul")) return parts.directory.empty() || is_directory(parts.directory);
             if (has_wildcards(parts.file)) return !matching_names(c.left, true).empty();
@@ -108,9 +108,11 @@ void run_batch_line(std::string_view line, BatchFrame* batch) {
     }
     auto words = split_words(text, true);
     if (batch) {
-        auto handles = std::make_unique<HandleRedirection>();
-        if (!apply_redirections(*redirections, *handles)) return;
-        batch->redirections.push_back(std::move(handles));
+        if (!redirections->empty()) {
+            auto handles = std::make_unique<HandleRedirection>();
+            if (!apply_redirections(*redirections, *handles)) return;
+            batch->redirections.push_back(std::move(handles));
+        }
         batch->chain = std::move(words);
         return;
     }

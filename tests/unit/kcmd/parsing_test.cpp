@@ -7,6 +7,7 @@
 #include "kcmd/line_parse.h"
 #include "kcmd/name_pattern.h"
 #include "kcmd/redirections.h"
+#include "platform/command_tail.h"
 
 namespace kivo {
 namespace {
@@ -27,6 +28,19 @@ TEST(KcmdInvocation, QuotingUndoesTheRuntimeSplitting) {
     for (Case c : {Case{"plain", "plain"}, {"a b", "\"a b\""}, {"say \"x\"", "\"say \\\"x\\\"\""},
                    {"dir\\ x\\", "\"dir\\ x\\\\\""}, {"q\\\"", "\"q\\\\\\\"\""}})
         EXPECT_EQ(quote_argument(c.word), c.quoted) << c.word;
+}
+
+// make passes the line as a command tail that is split into words; the
+// joined line must split into the same words again.
+TEST(KcmdInvocation, JoinedLineSplitsIntoTheSameWords) {
+    for (Words words : {Words{"echo", "a  b"}, Words{"x", "", "y"}, Words{"say", "\"hi\""},
+                        Words{"c:\\dir x\\", "q\\\""}, Words{"tab\there", "x"}}) {
+        Words args = {"-C"};
+        args.insert(args.end(), words.begin(), words.end());
+        auto line = command_from_arguments(args);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(split_command_tail(*line), words) << *line;
+    }
 }
 
 TEST(KcmdLineParse, CommandNames) {

@@ -1,4 +1,4 @@
-#include "kcmd/file_specs.h"
+#include "kcmd/file_matching.h"
 
 #include <algorithm>
 
@@ -7,18 +7,18 @@
 
 namespace kivo {
 
-SpecParts split_spec(std::string_view spec) {
-    size_t slash = spec.find_last_of("/\\");
-    if (slash == std::string_view::npos) return {"", std::string(spec)};
-    return {std::string(spec.substr(0, slash + 1)), std::string(spec.substr(slash + 1))};
+NameParts split_dir_name(std::string_view given) {
+    size_t slash = given.find_last_of("/\\");
+    if (slash == std::string_view::npos) return {"", std::string(given)};
+    return {std::string(given.substr(0, slash + 1)), std::string(given.substr(slash + 1))};
 }
 
-std::vector<std::string> matching_names(std::string_view spec, bool directories_too) {
+std::vector<std::string> matching_names(std::string_view given, bool directories_too) {
     std::vector<std::string> names;
-    SpecParts parts = split_spec(spec);
+    NameParts parts = split_dir_name(given);
     if (!has_wildcards(parts.file)) {
-        auto status = file_system().status(spec);
-        if (status && (directories_too || !status->is_directory)) names.emplace_back(spec);
+        auto status = file_system().status(given);
+        if (status && (directories_too || !status->is_directory)) names.emplace_back(given);
         return names;
     }
     auto entries = file_system().find(parts.directory, parts.file);
