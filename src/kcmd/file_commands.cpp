@@ -89,6 +89,13 @@ void cd_command(std::string_view rest) {
 
 void del_command(std::string_view rest) {
     auto words = words_without_switches(rest);
+    // A name with blanks in it, such as a marker file below a directory
+    // whose name has a blank, is one file when it exists as a whole.
+    std::string whole(trim(rest));
+    if (words.size() > 1 && whole.find('"') == std::string::npos && !has_wildcards(whole)) {
+        auto status = file_system().status(whole);
+        if (status && !status->is_directory) words = {whole};
+    }
     if (words.empty()) {
         say("Required parameter missing");
         return;
