@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/command_tail.h"
@@ -31,6 +32,21 @@ int open_for_child(const std::string& name, int flags) {
     while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// argv and envp as execve wants them; the strings live as long as this.
+struct ChildVectors {
+    std::vector<std::string> entries;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    explicit ChildVectors(const SpawnRequest& request) : entries(environment().entries()) {
+        for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        if (argv.empty()) argv.push_back(const_cast<char*>(request.program.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : entries) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+};
 
 }  // namespace
 
@@ -82,17 +98,10 @@ SpawnResult spawn_and_wait(const SpawnRequest& request) {
         return result;
     }
 
-    std::vector<char*> argv;
-    for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
-    if (argv.empty()) argv.push_back(const_cast<char*>(request.program.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> entries = environment().entries();
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
+    ChildVectors vectors(request);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int error = ::posix_spawn(&pid, request.program.c_str(), &actions, nullptr, vectors.argv.data(),
+                              vectors.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         result.error = error;
@@ -110,6 +119,13 @@ SpawnResult spawn_and_wait(const SpawnRequest& request) {
     }
     result.status = status_word_from_wait(wait_status);
     return result;
+}
+
+int exec_in_place(const SpawnRequest& request) {
+    ChildVectors vectors(request);
+    std::fflush(nullptr);
+    ::execve(request.program.c_str(), vectors.argv.data(), vectors.envp.data());
+    return errno;
 }
 
 bool duplicate_handle(int source, int target) {

@@ -38,6 +38,12 @@ struct SpawnResult {
 // and do not end the wait.
 SpawnResult spawn_and_wait(const SpawnRequest& request);
 
+// Replaces this process by the program (make's overlay start), with the
+// current environment; the request's redirections are not applied (the
+// caller's own handles are inherited). Returns only when the start
+// failed, with the errno.
+int exec_in_place(const SpawnRequest& request);
+
 // argv for a program from its command tail: argv[0], then the tail split
 // by the DOS C runtime's rules.
 std::vector<std::string> argv_from_tail(const std::string& argv0, const std::string& tail);

@@ -104,6 +104,8 @@ TEST_F(SpawnTest, FailuresToStartSayWhy) {
     EXPECT_EQ(result.error, ENOENT);
     EXPECT_EQ(result.error_text(), "No such file or directory");
 
+    EXPECT_EQ(exec_in_place(request), ENOENT);
+
     request = {};
     request.input = path("no-input");
     result = sh("true", request);
