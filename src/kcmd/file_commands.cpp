@@ -102,13 +102,11 @@ void del_command(std::string_view rest) {
     }
     for (const auto& given : words) {
         std::string pattern = given;
-        bool everything;
-        if (!has_wildcard_name(given) && is_directory(given)) {
+        const NameParts parts = split_dir_name(given);
+        bool everything = parts.file == "*.*" || parts.file == "*";
+        if (!has_wildcards(parts.file) && is_directory(given)) {
             pattern = in_directory(given, "*.*");
             everything = true;
-        } else {
-            std::string file = split_dir_name(given).file;
-            everything = file == "*.*" || file == "*";
         }
         if (everything && !confirm_delete_all()) continue;
         auto names = matching_names(pattern, false);
