@@ -14,6 +14,7 @@
 #include "make/reader/deplines.h"
 #include "make/reader/reader.h"
 #include "make/update/dirsearch.h"
+#include "make/update/expansion_host.h"
 #include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/environment.h"
@@ -42,6 +43,7 @@ void make_main(int argc, char** argv) {
     MakeState& state = make_state();
     install_make_reporter();
     install_make_condition_host();
+    install_make_expansion_host();
     OsVersion version = os_version();
     state.dos_version = 100 * version.major + version.minor;
     state.switch_char = get_switch_char();
