@@ -70,27 +70,9 @@ std::string unescape_equals(std::string_view side, bool old_side) {
     return out;
 }
 
-struct FoldedHash {
-    std::size_t operator()(char c) const { return std::hash<char>{}(fold_case(c)); }
-};
-struct FoldedEqual {
-    bool operator()(char a, char b) const { return fold_case(a) == fold_case(b); }
-};
-
-template <typename Searcher>
-std::string replace_all(std::string_view text, std::string_view old_text, std::string_view new_text,
-                        const Searcher& searcher) {
-    std::string out;
-    out.reserve(text.size());
-    auto from = text.begin();
-    for (;;) {
-        auto [hit, hit_end] = searcher(from, text.end());
-        if (hit == text.end()) break;
-        out.append(from, hit);
-        out.append(new_text);
-        from = hit_end;
-    }
-    out.append(from, text.end());
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = fold_case(c);
     return out;
 }
 
@@ -98,12 +80,31 @@ std::string substitute(std::string_view text, std::string_view token, std::size_
     const std::string old_text = unescape_equals(token.substr(0, split), true);
     const std::string new_text = unescape_equals(token.substr(split + 1), false);
     if (old_text.empty()) return std::string(text);
+    // Case folding searches folded copies; positions are the same.
+    std::string folded_text;
+    std::string folded_old;
+    std::string_view haystack = text;
+    std::string_view needle = old_text;
     if (shared_settings().ignore_case) {
-        std::boyer_moore_horspool_searcher searcher(old_text.begin(), old_text.end(), FoldedHash{}, FoldedEqual{});
-        return replace_all(text, old_text, new_text, searcher);
+        folded_text = folded(text);
+        folded_old = folded(old_text);
+        haystack = folded_text;
+        needle = folded_old;
     }
-    std::boyer_moore_horspool_searcher searcher(old_text.begin(), old_text.end());
-    return replace_all(text, old_text, new_text, searcher);
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (;;) {
+        const auto hit = searcher(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end()).first;
+        if (hit == haystack.end()) break;
+        const auto at = static_cast<std::size_t>(hit - haystack.begin());
+        out.append(text.substr(from, at - from));
+        out.append(new_text);
+        from = at + needle.size();
+    }
+    out.append(text.substr(from));
+    return out;
 }
 
 bool is_directory_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
