@@ -1,0 +1,109 @@
+// The update walk over a large graph that is already up to date: N targets
+// with three prerequisite links each, every file present with one time.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "make/driver/make_state.h"
+#include "make/update/dirsearch.h"
+#include "make/update/targets.h"
+#include "make/update/walk.h"
+#include "platform/fs.h"
+#include "shared/macros.h"
+
+namespace kivo {
+namespace {
+
+// File times from memory, so the walk itself is measured.
+class TimesOnly final : public FileSystem {
+public:
+    std::unordered_map<std::string, FileTime> times;
+
+    std::string host_name(std::string_view name) override { return std::string(name); }
+    std::optional<FileStatus> status(std::string_view name) override {
+        auto it = times.find(std::string(name));
+        if (it == times.end()) return std::nullopt;
+        FileStatus s;
+        s.time = it->second;
+        return s;
+    }
+    std::optional<std::vector<DirEntry>> find(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
+    bool write_file(std::string_view, std::string_view) override { return false; }
+    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
+    bool remove_file(std::string_view) override { return false; }
+    bool rename_file(std::string_view, std::string_view) override { return false; }
+    bool set_time(std::string_view, FileTime) override { return false; }
+    bool set_read_only(std::string_view, bool) override { return false; }
+    std::optional<std::string> current_directory() override { return std::string("/"); }
+    bool change_directory(std::string_view) override { return false; }
+};
+
+constexpr FileTime SOME_TIME = (40u << 25) | (1u << 21) | (2u << 16);
+
+struct Graph {
+    std::vector<std::string> names;
+    TimesOnly fs;
+
+    explicit Graph(std::size_t count) {
+        names.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            names.push_back("obj" + std::to_string(i) + ".obj");
+            fs.times.emplace(names.back(), SOME_TIME);
+        }
+    }
+
+    // Fresh tables holding the graph; returns the number of links.
+    std::size_t build() {
+        reset_target_table();
+        reset_macro_table();
+        make_state() = MakeState{};
+        dir_search_state() = DirSearchState{};
+        ShellLine* line = new_shell_line("makefile", 1, "build $@");
+        std::size_t links = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Target* t = lookup_target(names[i], true, 1);
+            t->commands = line;
+            for (std::size_t step : {1u, 7u, 100u}) {
+                if (i + step >= names.size()) continue;
+                add_prereq(t, names[i + step]);
+                ++links;
+            }
+        }
+        return links;
+    }
+};
+
+// Building the records and links, as the reader does.
+void BM_BuildGraph(benchmark::State& state) {
+    Graph graph(static_cast<std::size_t>(state.range(0)));
+    std::size_t links = 0;
+    for (auto _ : state) links = graph.build();
+    state.counters["links"] = static_cast<double>(links);
+    state.SetComplexityN(state.range(0));
+}
+
+// The walk alone: every target looked up, compared and found up to date.
+void BM_WalkUpToDate(benchmark::State& state) {
+    Graph graph(static_cast<std::size_t>(state.range(0)));
+    set_file_system(&graph.fs);
+    std::size_t links = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        links = graph.build();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(update_target(lookup_target(graph.names[0], false, 0), nullptr));
+        if (make_state().made_something) state.SkipWithError("something was out of date");
+    }
+    set_file_system(nullptr);
+    state.counters["links"] = static_cast<double>(links);
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_BuildGraph)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkUpToDate)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace kivo
