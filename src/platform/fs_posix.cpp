@@ -24,11 +24,10 @@ std::string slashes(std::string_view name) {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-bool equal_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
+std::string folded(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = fold(c);
+    return key;
 }
 
 FileStatus status_of(const struct stat& st) {
@@ -198,7 +197,7 @@ public:
 private:
     struct Listing {
         struct timespec mtime {};
-        std::vector<std::string> names;
+        std::unordered_map<std::string, std::string> by_folded;  // first entry of each folded name
     };
 
     // Directory listings, re-read only when the directory changed, so that
@@ -214,7 +213,10 @@ private:
         if (!d) return nullptr;
         Listing fresh;
         fresh.mtime = st.st_mtim;
-        while (struct dirent* e = ::readdir(d)) fresh.names.emplace_back(e->d_name);
+        while (struct dirent* e = ::readdir(d)) {
+            std::string entry = e->d_name;
+            fresh.by_folded.emplace(folded(entry), entry);
+        }
         ::closedir(d);
         return &(listings_[dir] = std::move(fresh));
     }
@@ -240,12 +242,10 @@ private:
                 ::lstat(candidate.c_str(), &st) != 0) {
                 const Listing* l = listing(resolved.empty() ? std::string(".") : resolved);
                 const std::string* match = nullptr;
-                if (l)
-                    for (const auto& entry : l->names)
-                        if (equal_folded(entry, component)) {
-                            match = &entry;
-                            break;
-                        }
+                if (l) {
+                    auto found = l->by_folded.find(folded(component));
+                    if (found != l->by_folded.end()) match = &found->second;
+                }
                 if (match)
                     candidate = resolved + *match;
                 else

@@ -1,8 +1,154 @@
 #include "make/exec/launch.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "make/driver/builtins.h"
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+#include "make/exec/response.h"
+#include "platform/command_tail.h"
+#include "platform/environment.h"
+#include "platform/fs.h"
+#include "platform/program_search.h"
+#include "platform/spawn.h"
+#include "platform/tempfile.h"
+#include "shared/expand.h"
+#include "shared/macros.h"
+#include "shared/names.h"
+#include "shared/words.h"
+
 namespace kivo {
 
-// MAKE_TMP is not consulted yet: no temporary files are made.
-void evaluate_make_tmp() {}
+LaunchState& launch_state() {
+    static LaunchState state;
+    return state;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 27> internal_commands = {
+    "break", "cd",    "chdir", "cls",  "copy",   "ctty",  "date", "del",    "delete",
+    "dir",   "erase", "for",   "if",   "mkdir",  "path",  "pause", "prompt", "rem",
+    "ren",   "rename", "rmdir", "set", "time",   "type",  "ver",  "verify", "vol",
+};
+
+bool equal_without_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_case(x) == fold_case(y); });
+}
+
+int not_started(const std::string& text) {
+    launch_state().last_error = text;
+    return STATUS_NOT_STARTED;
+}
+
+// Starts the request, in place of make when overlay_exec is on.
+int start(SpawnRequest& request) {
+    if (make_state().interrupt_count) return 1;
+    if (launch_state().overlay_exec) {
+        int error = exec_in_place(request);
+        return not_started(std::strerror(error));
+    }
+    SpawnResult result = spawn_and_wait(request);
+    if (!result.started) return not_started(result.error_text());
+    return static_cast<int>(result.status);
+}
+
+std::string interpreter_path() {
+    const BuiltinState& builtins = builtin_state();
+    if (builtins.interpreter) return *builtins.interpreter;
+    return command_interpreter();
+}
+
+void make_paging_name(bool miser) {
+    LaunchState& state = launch_state();
+    if (miser && state.paging_file.empty()) state.paging_file = temp_name(TempKind::paging);
+}
+
+}  // namespace
+
+bool is_shell_command(std::string_view word) {
+    size_t dot = word.find('.');
+    if (dot != std::string_view::npos && equal_without_case(word.substr(dot), ".bat")) return true;
+    for (std::string_view command : internal_commands)
+        if (equal_without_case(word, command)) return true;
+    return false;
+}
+
+int spawn_interpreter(std::string_view line, bool miser) {
+    make_paging_name(miser || make_state().options.miser);
+    SpawnRequest request;
+    request.program = file_system().host_name(interpreter_path());
+    // The line goes over whole: the interpreter reads it as written.
+    request.argv = {request.program, builtin_state().interpreter_switch, std::string(line)};
+    return start(request);
+}
+
+int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser) {
+    make_paging_name(miser || make_state().options.miser);
+    ProgramSearch search = search_program(program, environment().get("PATH"));
+    if (search.found.kind == ProgramKind::none)
+        return not_started(std::strerror(search.error ? search.error : ENOENT));
+    std::string tail = join_command_tail(arguments);
+    if (search.found.kind == ProgramKind::batch) {
+        std::string line(program);
+        if (!tail.empty()) line += " " + tail;
+        return spawn_interpreter(line, miser);
+    }
+    SpawnRequest request;
+    request.program = search.found.path;
+    request.argv = argv_from_tail(std::string(program), tail);
+    return start(request);
+}
+
+int run_direct(std::string_view line, bool miser) {
+    ResponseRequest response = response_kind(line);
+    std::string_view rest = response.line;
+    size_t end = 0;
+    while (end < rest.size() && !is_white(rest[end])) ++end;
+    std::string program(rest.substr(0, end));
+    size_t args = end < rest.size() ? end + 1 : end;
+    std::string arguments(rest.substr(args));
+    if (response.kind != 0) return run_with_response(response.kind, program, arguments, miser);
+    if (make_state().interrupt_count) return 1;
+    std::vector<std::string> words;
+    if (!arguments.empty()) words.push_back(arguments);
+    return spawn(program, words, miser);
+}
+
+std::string temp_name(TempKind kind) {
+    static const char* const suffixes[] = {"", ".bat", ".rsp", ".err", ".pag"};
+    const LaunchState& state = launch_state();
+    const std::string& dir =
+        (kind == TempKind::error || kind == TempKind::paging) ? state.absolute_dir : state.working_prefix;
+    auto name = create_temp_file(dir + "mk", suffixes[static_cast<int>(kind)]);
+    if (!name) make_fatal("Internal error %d", 3);
+    return *name;
+}
+
+void setup_temp_dirs() {
+    LaunchState& state = launch_state();
+    std::string chosen;
+    if (Macro* tmp = macro_lookup("MAKE_TMP", true); tmp && tmp->value) {
+        std::string value = expand_text(*tmp->value);
+        std::string_view rest = value;
+        if (rest.size() >= 2 && rest[1] == ':') rest = rest.substr(2);
+        if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) chosen = value;
+    }
+    auto with_separator = [](std::string dir) {
+        if (!dir.empty() && dir.back() != '\\' && dir.back() != ':' && dir.back() != '/') dir += '/';
+        return dir;
+    };
+    if (!chosen.empty()) {
+        state.absolute_dir = state.working_prefix = with_separator(chosen);
+    } else {
+        Macro* cwd = builtin_state().dynamic.cwd;
+        state.absolute_dir = with_separator(cwd && cwd->value ? *cwd->value : std::string());
+        state.working_prefix.clear();
+    }
+}
 
 }  // namespace kivo

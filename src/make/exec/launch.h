@@ -1,9 +1,51 @@
 #pragma once
-// Program launch and temporary names.
+// Starting programs for the shell-line runner: the interpreter's own
+// commands, the program search, direct and batch starts, start in place
+// of make, and the names of temporary files.
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kivo {
 
-// Evaluates MAKE_TMP after the makefiles are read.
-void evaluate_make_tmp();
+// Statuses below 0: the program was not started.
+inline constexpr int STATUS_NOT_STARTED = -1;
+
+// Kinds of temporary file.
+enum class TempKind { batch = 1, response = 2, error = 3, paging = 4 };
+
+struct LaunchState {
+    bool overlay_exec = false;        // -1 or ^: programs replace make
+    std::string absolute_dir;         // for error and paging files
+    std::string working_prefix;       // for batch and response files
+    std::string paging_file;          // made at the first miser start
+    std::string last_error;           // the system's text for a failed start
+};
+
+LaunchState& launch_state();
+
+// True for a `.bat` name or one of the interpreter's own commands.
+bool is_shell_command(std::string_view word);
+
+// Starts a program (searched for as the design says; a `.bat` file
+// through the command interpreter) with its arguments joined into a
+// command tail, and waits for it. Returns the status word, or
+// STATUS_NOT_STARTED with launch_state().last_error set.
+int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser);
+
+// Runs the command interpreter on one command line.
+int spawn_interpreter(std::string_view line, bool miser);
+
+// A line started directly: program name, then its arguments.
+int run_direct(std::string_view line, bool miser);
+
+// A new, exclusively created temporary file of the kind.
+std::string temp_name(TempKind kind);
+
+// Fixes the temporary directories from MAKE_TMP after reading.
+void setup_temp_dirs();
+
+// Kept under the driver's name for it.
+inline void evaluate_make_tmp() { setup_temp_dirs(); }
 
 }  // namespace kivo
