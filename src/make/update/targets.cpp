@@ -41,6 +41,7 @@ void reset_target_table() {
     t.index = NameTable<Target>{};
     t.records.clear();
     t.links.clear();
+    t.link_index.clear();
     t.lines.clear();
     t.global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
     t.reading_init_file = false;
@@ -92,9 +93,12 @@ Target* lookup_target(std::string_view name, bool create, int colons) {
 
 PrereqLink* add_prereq(Target* target, std::string_view name) {
     Target* prereq = lookup_target(name, true, 0);
-    for (PrereqLink* l = target->prereqs; l; l = l->next)
-        if (l->target == prereq) return l;
-    PrereqLink& link = target_table().links.emplace_back();
+    TargetTable& table = target_table();
+    // A target may have many thousands of prerequisites: no list scan.
+    auto [slot, added] = table.link_index.try_emplace(LinkKey{target, prereq}, nullptr);
+    if (!added) return slot->second;
+    PrereqLink& link = table.links.emplace_back();
+    slot->second = &link;
     link.target = prereq;
     if (target->last_prereq)
         target->last_prereq->next = &link;

@@ -4,6 +4,8 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/dostime.h"
 #include "shared/name_table.h"
@@ -64,9 +66,19 @@ struct Target {
     const std::string& file_name() const { return has_found_path ? found_path : name; }
 };
 
+// (target, prerequisite) of a link, for duplicate checks in O(1).
+using LinkKey = std::pair<const Target*, const Target*>;
+struct LinkKeyHash {
+    std::size_t operator()(const LinkKey& k) const noexcept {
+        std::size_t a = std::hash<const Target*>{}(k.first);
+        return a ^ (std::hash<const Target*>{}(k.second) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};
+
 struct TargetTable {
     std::deque<Target> records;         // stable addresses; never removed
     std::deque<PrereqLink> links;
+    std::unordered_map<LinkKey, PrereqLink*, LinkKeyHash> link_index;  // every add_prereq link
     std::deque<ShellLine> lines;
     NameTable<Target> index;
     std::uint16_t global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
