@@ -11,7 +11,7 @@
 #include "shared/macros.h"
 #include "shared/paths.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 // The last path component without its extension.
@@ -127,4 +127,4 @@ void read_init_file() {
     read_file_text(*name, *content, nullptr, pass);
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

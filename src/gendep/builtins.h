@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace kivo {
+namespace kivo::gendep {
 
 // The internal macros make also has, with GENDEP in place of MAKE.
 void define_internal_macros(const std::string& argv0);
@@ -20,4 +20,4 @@ std::optional<std::string> find_init_file();
 // Finds and reads the initialisation file, warning when there is none.
 void read_init_file();
 
-}  // namespace kivo
+}  // namespace kivo::gendep

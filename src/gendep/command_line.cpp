@@ -11,7 +11,7 @@
 #include "shared/options.h"
 #include "shared/settings.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 void handle_option(int letter, const std::string& value, WordsOrigin origin) {
@@ -192,4 +192,4 @@ bool process_macro_words(const char* macro_name, WordsOrigin origin) {
     return true;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kivo {
+namespace kivo::gendep {
 
 inline constexpr const char* GENDEP_OPTIONS = "b:cCd:ef:F:hHiIlLmMqQsSt:T:vzZ#:%:V";
 
@@ -25,4 +25,4 @@ int dependency_mode_from(std::string_view value);
 void apply_debug_list(std::string_view value);
 void apply_table_sizes(std::string_view value);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -9,7 +9,7 @@
 #include "shared/expand.h"
 #include "shared/names.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 bool condition_holds(std::string_view expression) {
@@ -62,4 +62,4 @@ bool ConditionalStack::handle(std::string_view text) {
     return false;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

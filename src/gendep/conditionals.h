@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kivo {
+namespace kivo::gendep {
 
 inline constexpr unsigned CONDITIONAL_DEPTH_MAX = 20;
 
@@ -28,4 +28,4 @@ private:
     std::vector<Level> levels_;
 };
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -19,7 +19,7 @@
 #include "platform/signals.h"
 #include "shared/settings.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 // Streams are left to the system to close; the copy must not outlive us.
@@ -67,4 +67,4 @@ int gendep_main(const std::vector<std::string>& words) {
     return 0;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -1,8 +1,8 @@
 #include "gendep/extensions.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 // No extension records yet: every source is left without a role.
 void setup_extensions() {}
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -3,7 +3,7 @@
 #include "shared/names.h"
 #include "shared/settings.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 std::string_view name_part(std::string_view path) {
     std::size_t cut = path.find_last_of("\\/:");
@@ -72,4 +72,4 @@ FileLists& file_lists() {
     return lists;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

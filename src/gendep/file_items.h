@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace kivo {
+namespace kivo::gendep {
 
 struct DependencyNode;
 
@@ -103,4 +103,4 @@ struct FileLists {
 
 FileLists& file_lists();
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -1,10 +1,10 @@
 #include "gendep/gendep_state.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 GendepState& gendep_state() {
     static GendepState state;
     return state;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kivo {
+namespace kivo::gendep {
 
 // dependency_mode values.
 inline constexpr int DEP_NONE = 0;    // no dependency generation
@@ -75,4 +75,4 @@ GendepState& gendep_state();
 // Shorthand for the settings.
 inline GendepOptions& gendep_options() { return gendep_state().options; }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

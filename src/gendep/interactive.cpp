@@ -9,7 +9,7 @@
 #include "platform/std_handles.h"
 #include "shared/macros.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 // Defines `name` from the answer at PREC_INTERNAL; an empty answer or the
@@ -38,4 +38,4 @@ void ask_interactive_questions() {
     std::printf("\n");
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

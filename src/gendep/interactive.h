@@ -1,8 +1,8 @@
 #pragma once
 // The questions of -i: the name of the program (or library) and the
 // installation directory, defaulting to the template's definitions.
-namespace kivo {
+namespace kivo::gendep {
 
 void ask_interactive_questions();
 
-}  // namespace kivo
+}  // namespace kivo::gendep

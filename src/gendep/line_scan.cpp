@@ -2,7 +2,7 @@
 
 #include "shared/words.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 LineScan scan_line(std::string_view text, char stop, bool stop_at_hash) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -17,4 +17,4 @@ LineScan scan_line(std::string_view text, char stop, bool stop_at_hash) {
     return {};
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kivo {
+namespace kivo::gendep {
 
 enum class LineShape { other, rule, definition };
 
@@ -18,4 +18,4 @@ struct LineScan {
 // before any separator is found.
 LineScan scan_line(std::string_view text, char stop = '\0', bool stop_at_hash = false);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -5,7 +5,7 @@
 #include "gendep/gendep_state.h"
 #include "shared/names.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 struct ListMacro {
@@ -52,4 +52,4 @@ FileList* file_list_of(const Macro& macro) {
     return nullptr;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

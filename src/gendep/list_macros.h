@@ -7,11 +7,11 @@
 #include "gendep/file_items.h"
 #include "shared/macros.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 void define_list_macros();
 
 // The list a macro stands for; nullptr for any macro without MF_FILE_LIST.
 FileList* file_list_of(const Macro& macro);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

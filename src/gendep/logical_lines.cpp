@@ -2,7 +2,7 @@
 
 #include "shared/words.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 std::string_view skip_white(std::string_view text) {
     std::size_t i = 0;
@@ -61,4 +61,4 @@ bool LineReader::next(LogicalLine& line) {
     return true;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kivo {
+namespace kivo::gendep {
 
 struct LogicalLine {
     // As read, continuations and the final line feed included: what is
@@ -38,4 +38,4 @@ inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The text after its leading white space.
 std::string_view skip_white(std::string_view text);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

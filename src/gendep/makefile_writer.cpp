@@ -18,7 +18,7 @@
 #include "shared/settings.h"
 #include "shared/words.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -79,6 +79,12 @@ private:
     std::unordered_set<const DependencyNode*> visited_;
 };
 
+[[noreturn]] void write_failure(const std::string& name, const std::string& system_text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), system_text.c_str());
+    gendep_fatal("can't write `%s'", name.c_str());
+}
+
 // Writes through a replacement beside an existing file, or creates it.
 void store_makefile(const std::string& name, const std::string& text) {
     if (name == "-") {
@@ -86,21 +92,25 @@ void store_makefile(const std::string& name, const std::string& text) {
         std::fflush(stdout);
         return;
     }
-    std::optional<FileStatus> status = file_system().status(name);
-    if (!status) {
+    if (!file_system().status(name)) {
         if (!file_system().write_file(name, text)) {
-            print_system_error(name);
+            std::string system_text = last_error_text();
             file_system().remove_file(name);
-            gendep_fatal("can't write `%s'", name.c_str());
+            write_failure(name, system_text);
         }
         return;
     }
-    FileReplacement replacement(name);
-    if (!replacement.file()) stream_open_failure(name, "w");
-    if (!replacement.file()->write(text.data(), text.size()) || !replacement.commit()) {
-        print_system_error(name);
-        gendep_fatal("can't write `%s'", name.c_str());
+    bool opened = false, written = false;
+    std::string system_text;
+    {
+        // Gone before any report, which ends the process without unwinding.
+        FileReplacement replacement(name);
+        opened = replacement.file() != nullptr;
+        if (opened) written = replacement.file()->write(text.data(), text.size()) && replacement.commit();
+        if (!opened || !written) system_text = last_error_text();
     }
+    if (!opened) stream_open_failure(name, "w", system_text);
+    if (!written) write_failure(name, system_text);
 }
 
 }  // namespace
@@ -220,4 +230,4 @@ void write_makefile() {
     if (options.verbose) std::printf("done.\n");
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

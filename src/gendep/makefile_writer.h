@@ -10,7 +10,7 @@
 
 #include "shared/macros.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 inline constexpr std::size_t WRAP_COLUMN = 76;
 // Distinct names one dependency line can hold.
@@ -30,4 +30,4 @@ std::string dependency_lines();
 // makefile named in the options.
 void write_makefile();
 
-}  // namespace kivo
+}  // namespace kivo::gendep

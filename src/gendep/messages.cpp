@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "shared/report.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 void write_report(const std::string& message) {
@@ -116,4 +116,4 @@ void print_usage_and_exit() {
     gendep_cleanup_exit(1);
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

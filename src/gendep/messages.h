@@ -3,7 +3,7 @@
 // banner and the usage text.
 #include <string_view>
 
-namespace kivo {
+namespace kivo::gendep {
 
 inline constexpr const char* GENDEP_PREFIX = "KIVO GENDEP: ";
 inline constexpr const char* GENDEP_BANNER = "KIVO GENDEP Version 3.08 for MSDOS and OS/2.";
@@ -27,4 +27,4 @@ void print_banner();
 // The usage text on standard output, then exit with status 1.
 [[noreturn]] void print_usage_and_exit();
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -5,7 +5,7 @@
 #include "gendep/gendep_state.h"
 #include "shared/settings.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 void print_option_listing() {
     const GendepState& state = gendep_state();
@@ -33,4 +33,4 @@ void print_option_listing() {
     std::printf("\n");
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

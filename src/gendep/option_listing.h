@@ -1,7 +1,7 @@
 #pragma once
 // The verbose listing of the options in force.
-namespace kivo {
+namespace kivo::gendep {
 
 void print_option_listing();
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -1,8 +1,8 @@
 #include "gendep/scan.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 // No scanner yet: every object keeps an empty include tree.
 void scan_dependencies() {}
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace kivo {
+namespace kivo::gendep {
 
 void build_source_lists(const std::vector<std::string>& project_words);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

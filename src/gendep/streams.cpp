@@ -8,13 +8,17 @@
 #include "platform/fs.h"
 #include "shared/words.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 void stream_open_failure(std::string_view name, const char* mode) {
+    stream_open_failure(name, mode, last_error_text());
+}
+
+void stream_open_failure(std::string_view name, const char* mode, const std::string& system_text) {
     std::string shown(name);
-    std::string system_text = last_error_text();
     gendep_warning("File `%s' can't be opened with mode `%s'", shown.c_str(), mode);
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), system_text.c_str());
+    std::fflush(stderr);
     gendep_cleanup_exit(1);
 }
 
@@ -41,4 +45,4 @@ long parse_number(std::string_view text) {
     return negative ? -value : value;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

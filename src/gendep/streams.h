@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
-namespace kivo {
+namespace kivo::gendep {
 
 // The whole text of a file, or of standard input for "-".
 std::string read_stream(std::string_view name);
 
 [[noreturn]] void stream_open_failure(std::string_view name, const char* mode);
+// The same with the system's text taken earlier.
+[[noreturn]] void stream_open_failure(std::string_view name, const char* mode, const std::string& system_text);
 
 // A number as the C library's atoi reads it, without overflow: leading
 // blanks, an optional sign, digits; clamped to the range of long.
 long parse_number(std::string_view text);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

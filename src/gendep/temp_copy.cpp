@@ -10,7 +10,7 @@
 #include "platform/interrupt_exit.h"
 #include "platform/tempfile.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 void create_temp_copy() {
     GendepState& state = gendep_state();
@@ -38,4 +38,4 @@ void create_temp_copy() {
     }
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

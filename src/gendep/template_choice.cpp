@@ -11,7 +11,7 @@
 #include "shared/macros.h"
 #include "shared/paths.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 bool exists(const std::string& name) { return file_system().status(name).has_value(); }
@@ -81,4 +81,4 @@ void choose_makefile_and_template() {
     }
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -19,7 +19,7 @@
 #include "shared/settings.h"
 #include "shared/words.h"
 
-namespace kivo {
+namespace kivo::gendep {
 namespace {
 
 bool is_marker_line(std::string_view raw) {
@@ -187,4 +187,4 @@ void apply_special_target(std::string_view name, std::string_view value) {
     }
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

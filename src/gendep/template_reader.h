@@ -8,7 +8,7 @@
 
 #include "gendep/conditionals.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 // Includes nested deeper than this are refused (a file that includes
 // itself would otherwise never end).
@@ -38,4 +38,4 @@ void apply_special_target(std::string_view name, std::string_view value);
 // or the list is emptied when there are none.
 void apply_suffixes(std::string_view value);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

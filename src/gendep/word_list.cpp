@@ -2,7 +2,7 @@
 
 #include "shared/words.h"
 
-namespace kivo {
+namespace kivo::gendep {
 
 std::vector<std::string> split_words(std::string_view text) {
     std::string buffer(text);
@@ -11,4 +11,4 @@ std::vector<std::string> split_words(std::string_view text) {
     return words;
 }
 
-}  // namespace kivo
+}  // namespace kivo::gendep

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-namespace kivo {
+namespace kivo::gendep {
 
 std::vector<std::string> split_words(std::string_view text);
 
-}  // namespace kivo
+}  // namespace kivo::gendep

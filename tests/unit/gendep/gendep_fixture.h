@@ -1,0 +1,75 @@
+#pragma once
+// Fresh gendep state, lists, macro table and settings for each test, with
+// a scratch directory that is the current one while the test runs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gendep/file_items.h"
+#include "gendep/gendep_state.h"
+#include "platform/fs.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+#include "shared/settings.h"
+#include "support/fake_environment.h"
+#include "support/test_host.h"
+
+namespace kivo::gendep {
+using namespace kivo::testing;
+
+class GendepFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset();
+        char pattern[] = "/tmp/kivo-gendep-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        old_cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_cwd);
+        std::filesystem::remove_all(dir);
+        set_file_system(nullptr);
+        reset();
+    }
+    static void reset() {
+        gendep_state() = GendepState{};
+        file_lists() = FileLists{};
+        reset_macro_table();
+        shared_settings() = SharedSettings{};
+        current_location() = SourceLocation{};
+    }
+
+    static void write(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Names in the scratch directory, sorted, one per line.
+    std::string listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const auto& n : names) text += n + "\n";
+        return text;
+    }
+
+    std::string dir;
+    std::filesystem::path old_cwd;
+    FakeEnvironment env;
+    ScopedExitTrap exit_trap;
+};
+
+}  // namespace kivo::gendep
