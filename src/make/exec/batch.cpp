@@ -99,6 +99,9 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
             responses.push_back(temp_name(TempKind::response));
             if (write_response(response.kind, program, arguments, responses.back(), &text, miser) != 0) ok = false;
         } else {
+            // A batch file named without `call` would never come back to
+            // the checks below, and every run would count as failed.
+            if (has_batch_suffix(program)) text += "call ";
             text += std::string(program) + " " + std::string(arguments) + "\n";
         }
         if (checked) text += "if errorlevel 1 goto make_end\n";

@@ -70,9 +70,13 @@ void make_paging_name(bool miser) {
 
 }  // namespace
 
-bool is_shell_command(std::string_view word) {
+bool has_batch_suffix(std::string_view word) {
     size_t dot = word.find('.');
-    if (dot != std::string_view::npos && equal_without_case(word.substr(dot), ".bat")) return true;
+    return dot != std::string_view::npos && equal_without_case(word.substr(dot), ".bat");
+}
+
+bool is_shell_command(std::string_view word) {
+    if (has_batch_suffix(word)) return true;
     for (std::string_view command : internal_commands)
         if (equal_without_case(word, command)) return true;
     return false;

@@ -24,6 +24,9 @@ struct LaunchState {
 
 LaunchState& launch_state();
 
+// True when the word from its first `.` on is ".bat", in any case.
+bool has_batch_suffix(std::string_view word);
+
 // True for a `.bat` name or one of the interpreter's own commands.
 bool is_shell_command(std::string_view word);
 
