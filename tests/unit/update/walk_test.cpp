@@ -10,6 +10,7 @@
 #include "make/update/omflib.h"
 #include "make/update/targets.h"
 #include "make/update/walk.h"
+#include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/test_host.h"
@@ -34,7 +35,10 @@ protected:
         reset_macro_table();
         reset_library_cache();
         make_state() = MakeState{};
+        // Commands are only shown: the walk is under test, not the runner.
+        make_state().options.no_execute = true;
         shared_settings() = SharedSettings{};
+        current_location() = SourceLocation{};
         dir_search_state() = DirSearchState{};
         reset_walk_depth();
         fs.files.clear();
@@ -151,6 +155,7 @@ TEST_F(WalkTest, MissingFileWithoutCommands) {
 
 TEST_F(WalkTest, EachTargetIsMadeOnceInPrerequisiteOrder) {
     make_state().options.touch_only = true;
+    make_state().options.no_execute = false;
     rule("all", {"b", "c"});
     rule("b", {"d"});
     rule("c", {"d"});
@@ -205,14 +210,15 @@ TEST_F(WalkTest, QueryEndsAtTheFirstTargetWithWorkToDo) {
     SetUp();
     make_state().options.query_only = true;
     file("a.c", NEWER);
-    rule("a.obj", {"a.c"})->attr_on |= ATTR_MAKE;
-    walk("a.obj");
-    EXPECT_TRUE(remade(get("a.obj")));
+    Target* t = rule("a.obj", {"a.c"}, false);
+    t->commands = new_shell_line("makefile", 1, "@echo made");
+    t->attr_on |= ATTR_MAKE;
+    EXPECT_EQ(walk("a.obj").first, "made\n");
+    EXPECT_TRUE(remade(t));
 }
 
 TEST_F(WalkTest, TouchHonoursNoExecuteAndGlobalSilence) {
     make_state().options.touch_only = true;
-    make_state().options.no_execute = true;
     file("a.obj", OLD);
     file("a.c", NEWER);
     rule("a.obj", {"a.c"});
@@ -222,6 +228,7 @@ TEST_F(WalkTest, TouchHonoursNoExecuteAndGlobalSilence) {
 
     SetUp();
     make_state().options.touch_only = true;
+    make_state().options.no_execute = false;
     target_table().global_attributes |= ATTR_SILENT;
     file("a.obj", OLD);
     file("a.c", NEWER);
@@ -328,6 +335,7 @@ TEST_F(WalkTest, MemberTimesDecide) {
 
 TEST_F(WalkTest, TraceShowsEntryAndExit) {
     make_state().options.debug_trace = true;
+    make_state().options.touch_only = true;
     file("prog.exe", OLD);
     file("main.obj", dos_time(2020, 1, 2, 3, 5, 36));
     rule("prog.exe", {"main.obj"});
@@ -337,7 +345,7 @@ TEST_F(WalkTest, TraceShowsEntryAndExit) {
     EXPECT_EQ(out, "prog.exe" + pad28 + "\n" +
                        "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" +
                        "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" +
-                       "prog.exe" + pad28 + "\n");
+                       "touch(prog.exe)\n" + "prog.exe" + pad28 + "\n");
     EXPECT_EQ(trace_indent(), 0);
 }
 
