@@ -1,0 +1,40 @@
+#include "make/archives/pvcs.h"
+
+#include <string>
+
+#include "make/archives/pvcs_archive.h"
+#include "make/archives/version_macro.h"
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+
+namespace kivo {
+
+LogFileList& pvcs_declarations() {
+    static LogFileList declarations;
+    return declarations;
+}
+
+void pvcs_declare(std::string_view text) {
+    declare_log_files(pvcs_declarations(), text, LogFileForm::pvcs, ".PVCSLOGFILES");
+}
+
+FileTime pvcs_time(std::string_view path) {
+    const LogFileEntry* entry = pvcs_declarations().find(path);
+    if (!entry) return 0;
+    std::string name(path);
+    std::string option = entry->rev_option.value_or("");
+    if (make_state().options.debug_trace) trace_line("     pvcs %s '%s'", name.c_str(), option.c_str());
+    std::optional<ArchiveFile> archive = ArchiveFile::open(path);
+    if (!archive) {
+        make_warning("Can't open %s", name.c_str());
+        return 0;
+    }
+    if (std::optional<FileTime> time = pvcs_select(*archive, pvcs_request(entry->rev_option))) {
+        set_version_macro(option);
+        return *time;
+    }
+    make_warning("couldn't find rev '%s' in PVCS file %s", option.c_str(), name.c_str());
+    return 0;
+}
+
+}  // namespace kivo
