@@ -41,7 +41,7 @@ class OpenMakefile {
 public:
     OpenMakefile() : saved_(current_location()) {
         if (++reader_state().open_makefiles > MAX_OPEN_MAKEFILES)
-            make_fatal("Too many nested makefiles.  Max %u levels", MAX_OPEN_MAKEFILES);
+            make_fatal("Include nesting too deep.  Max %u levels", MAX_OPEN_MAKEFILES);
     }
     ~OpenMakefile() {
         --reader_state().open_makefiles;

@@ -126,7 +126,7 @@ TEST_F(ReaderTest, MissingIncludeWarnsAndReadingGoesOn) {
 TEST_F(ReaderTest, SelfIncludeStopsInsteadOfRecursingForever) {
     std::string main = write("loop.mak", "!include loop.mak\n");
     std::string err = fatal_of([&] { read_makefile(main, true); });
-    EXPECT_NE(err.find("Too many nested makefiles.  Max 64 levels.  Stop."), std::string::npos) << err;
+    EXPECT_NE(err.find("Include nesting too deep.  Max 64 levels.  Stop."), std::string::npos) << err;
 }
 
 TEST_F(ReaderTest, MakefileNamesTryTheMakExtension) {
