@@ -106,7 +106,7 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
         }
         if (checked) text += "if errorlevel 1 goto make_end\n";
     }
-    if (launch_state().overlay_exec)
+    if (overlay_exec())
         text += ":make_end\nerase " + batch_state().batch_file + "\n";
     else
         text += "erase %MAKE_ERR%\n:make_end\n";
@@ -124,7 +124,7 @@ int run_batch(std::string_view line, char separator, bool miser) {
     int result = 1;
     std::string marker = marker_name();
     if (written) {
-        if (!launch_state().overlay_exec) file_system().write_file(marker, "");
+        if (!overlay_exec()) file_system().write_file(marker, "");
         spawn(state.batch_file, {}, miser);
         result = file_system().status(marker) ? 1 : 0;
         file_system().remove_file(marker);

@@ -48,7 +48,7 @@ int not_started(const std::string& text) {
 // Starts the request, in place of make when overlay_exec is on.
 int start(SpawnRequest& request) {
     if (make_state().interrupt_count) return 1;
-    if (launch_state().overlay_exec) {
+    if (overlay_exec()) {
         int error = exec_in_place(request);
         return not_started(std::strerror(error));
     }
@@ -69,6 +69,8 @@ void make_paging_name(bool miser) {
 }
 
 }  // namespace
+
+bool overlay_exec() { return launch_state().overlay_exec || make_state().options.overlay_exec; }
 
 bool has_batch_suffix(std::string_view word) {
     size_t dot = word.find('.');

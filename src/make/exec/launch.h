@@ -24,6 +24,9 @@ struct LaunchState {
 
 LaunchState& launch_state();
 
+// Programs replace make (-1, or a `^` line earlier in the run).
+bool overlay_exec();
+
 // True when the word from its first `.` on is ".bat", in any case.
 bool has_batch_suffix(std::string_view word);
 
