@@ -14,7 +14,7 @@
 namespace kivo::gendep {
 namespace {
 
-void handle_option(int letter, const std::string& value, WordsOrigin origin) {
+void handle_option(int letter, const std::string& value) {
     GendepOptions& options = gendep_options();
     switch (letter) {
     case 'b':
@@ -75,7 +75,6 @@ void handle_option(int letter, const std::string& value, WordsOrigin origin) {
         print_banner();
         gendep_cleanup_exit(2);
     default:
-        (void)origin;
         break;
     }
 }
@@ -166,7 +165,7 @@ void process_words(const std::vector<std::string>& words, WordsOrigin origin) {
             gendep_warning("Unknown option `%c'", scanner.optopt);
             print_usage_and_exit();
         }
-        handle_option(letter, scanner.optarg, origin);
+        handle_option(letter, scanner.optarg);
     }
     std::size_t i = scanner.optind;
     for (; i < words.size(); ++i) {

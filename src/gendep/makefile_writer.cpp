@@ -95,7 +95,8 @@ void store_makefile(const std::string& name, const std::string& text) {
     if (!file_system().status(name)) {
         if (!file_system().write_file(name, text)) {
             std::string system_text = last_error_text();
-            file_system().remove_file(name);
+            if (!file_system().status(name)) stream_open_failure(name, "w", system_text);
+            file_system().remove_file(name);  // no half-made makefile
             write_failure(name, system_text);
         }
         return;
