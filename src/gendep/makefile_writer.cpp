@@ -69,13 +69,15 @@ private:
     void add(std::string_view name) {
         if (names_.count(name)) return;
         if (names_.size() >= DEPENDENCY_NAMES_MAX) {
-            gendep_warning("dependencies overflow.  Max %d", static_cast<int>(DEPENDENCY_NAMES_MAX + 1));
+            if (dropped_.insert(name).second)
+                gendep_warning("dependencies overflow.  Max %d", static_cast<int>(DEPENDENCY_NAMES_MAX + 1));
             return;
         }
         names_.insert(name);
     }
 
     std::set<std::string_view, NameOrder> names_;
+    std::set<std::string_view, NameOrder> dropped_{NameOrder{shared_settings().ignore_case}};
     std::unordered_set<const DependencyNode*> visited_;
 };
 

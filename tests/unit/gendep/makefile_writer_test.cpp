@@ -145,7 +145,8 @@ TEST_F(GendepWriter, SharedIncludeTreesAreWalkedWhole) {
 }
 
 TEST_F(GendepWriter, MoreThan8063NamesAreWarnedAndDropped) {
-    DependencyNode* first = nullptr;
+    // A dropped name met again is not warned again.
+    DependencyNode* first = node("h108064.h");
     for (int i = 8064; i >= 0; --i) first = node(("h" + std::to_string(100000 + i) + ".h").c_str(), first);
     file_lists().objs.insert("m.obj")->deps = first;
     ::testing::internal::CaptureStderr();
