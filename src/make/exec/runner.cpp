@@ -233,10 +233,11 @@ int run_lines(Target* target, ShellLine* first) {
     SourceLocation saved_location = current_location();
     int status = 0;
 
-    const ShellLine* position = first;
-    while (position) {
+    // The directive processor sees the line being handled and may move the
+    // position (a loop's end goes back to its head); the next line is the
+    // one after the position.
+    for (const ShellLine* position = first; position; position = position->next) {
         const ShellLine* line = position;
-        position = line->next;
         current_location() = {line->file, line->line};
         LineCounters counters;
         counters.miser = e & ATTR_MISER;
