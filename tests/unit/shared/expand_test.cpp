@@ -103,6 +103,12 @@ TEST_F(ExpandTest, DoubleDollarSurvivesDefinitionButNotColonEquals) {
     EXPECT_EQ(expand_text("$(B)"), "<h>OME");
 }
 
+TEST_F(ExpandTest, LengthCountsTheExpandedValue) {
+    define("Y", "abc");
+    define("X", "$(Y)");
+    EXPECT_EQ(macro_length("X"), 3u);
+}
+
 TEST_F(ExpandTest, ReferenceCharacterFollowsTheSetting) {
     define("A", "aa");
     shared_settings().macro_char = '%';
