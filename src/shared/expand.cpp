@@ -24,7 +24,7 @@ bool ExpansionHost::search_paths_used() { return false; }
 
 std::optional<std::string> ExpansionHost::target_file_name(std::string_view) { return std::nullopt; }
 
-bool ExpansionHost::member_modifiers() { return true; }
+bool ExpansionHost::member_modifiers() { return false; }
 
 namespace {
 std::string_view macro_value(std::string_view name) {

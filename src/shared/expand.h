@@ -57,7 +57,8 @@ public:
     // The file name of the target a literal word of a shell line names, or
     // nullopt when there is no such target (never creates one).
     virtual std::optional<std::string> target_file_name(std::string_view word);
-    // Whether the `%` and `L` modifiers pick the member of lib(member).
+    // Whether the `%` and `L` modifiers pick the member of lib(member);
+    // without library members they mean nothing.
     virtual bool member_modifiers();
     // The values of `@` (for `$*`) and `CWD` (for the D and Z modifiers).
     virtual std::string_view target_value();

@@ -20,6 +20,8 @@ public:
         }
     }
 
+    bool member_modifiers() override { return true; }
+
     bool search_paths_used() override { return dir_search_state().search_paths_used; }
 
     std::optional<std::string> target_file_name(std::string_view word) override {

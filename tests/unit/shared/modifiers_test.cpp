@@ -17,9 +17,18 @@ namespace {
 
 using ::kivo::testing::ScopedReporter;
 
+// Library members, as in make.
+class MembersHost final : public ExpansionHost {
+public:
+    bool member_modifiers() override { return true; }
+};
+
 class ModifierTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
+    void SetUp() override {
+        reset();
+        set_expansion_host(&host);
+    }
     void TearDown() override { reset(); }
     static void reset() {
         reset_macro_table();
@@ -27,6 +36,7 @@ protected:
         regex_state() = RegexState{};
         set_expansion_host(nullptr);
     }
+    MembersHost host;
     testing::FakeEnvironment env;
     ScopedReporter reporter;
 };
@@ -187,14 +197,8 @@ TEST_F(ModifierTest, ReplacementEscapeFollowsTheRegexCharacter) {
     EXPECT_EQ(apply_modifiers("ab", "S/~(a~)b/~1~~&\\1/"), "a~ab\\1");
 }
 
-class NoMembersHost final : public ExpansionHost {
-public:
-    bool member_modifiers() override { return false; }
-};
-
-TEST_F(ModifierTest, MemberLettersAreIgnoredWhenTheHostSaysSo) {
-    NoMembersHost host;
-    set_expansion_host(&host);
+TEST_F(ModifierTest, MemberLettersMeanNothingWithoutLibraries) {
+    set_expansion_host(nullptr);
     EXPECT_EQ(apply_modifiers("lib(m.obj) x", "%"), " ");
     EXPECT_EQ(apply_modifiers("lib(m.obj)", "LF"), "lib(m.obj)");
 }
