@@ -1,5 +1,7 @@
 #include "make/reader/special_targets.h"
 
+#include "make/archives/pvcs.h"
+#include "make/archives/tlib.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/suffixes.h"
 #include "shared/expand.h"
@@ -42,9 +44,9 @@ bool do_special_target(std::string_view word, std::string_view prerequisites) {
     if (word == ".SUFFIXES") {
         set_suffixes(prerequisites);
     } else if (word == ".PVCSLOGFILES") {
-        archive_declarations().pvcs_texts.emplace_back(prerequisites);
+        pvcs_declare(prerequisites);
     } else if (word == ".TLIBLOGFILES") {
-        archive_declarations().tlib_texts.emplace_back(prerequisites);
+        tlib_declare(prerequisites);
     } else if (word == ".MACRO_CHAR") {
         settings.macro_char = first_character(prerequisites);
     } else if (word == ".DIRECTIVE_CHAR") {

@@ -1,17 +1,15 @@
 #pragma once
 // Special targets that are settings rather than targets (.SUFFIXES,
-// .MACRO_CHAR, .IG ...), and what the reader keeps for the archive
-// lookups.
+// .MACRO_CHAR, .IG, the archive declarations ...).
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kivo {
 
-// The prerequisite texts of .PVCSLOGFILES and .TLIBLOGFILES lines, as
-// written and in reading order, for the archive readers (an empty text
-// clears the declarations before it). Tests reset it with
-// `archive_declarations() = ArchiveDeclarations{}`.
+// Declaration texts kept for the archive readers. The reader now hands
+// .PVCSLOGFILES and .TLIBLOGFILES lines over as it reads them, so these
+// lists stay empty; they remain for the archive code that still drains them.
 struct ArchiveDeclarations {
     std::vector<std::string> pvcs_texts;
     std::vector<std::string> tlib_texts;

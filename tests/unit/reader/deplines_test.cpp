@@ -41,8 +41,10 @@ TEST_F(DepLinesTest, SettingTargetsChangeSettingsAndLeaveTheCurrentTargets) {
     EXPECT_EQ(s.regex_char, '~');
     EXPECT_TRUE(s.global_path);
     EXPECT_FALSE(s.ignore_case);
-    EXPECT_EQ(archive_declarations().pvcs_texts, Names{" .c_v(get -r1.2)"});
-    EXPECT_EQ(archive_declarations().tlib_texts, Names{""});
+    ASSERT_EQ(pvcs_declarations().suffixes.size(), 1u);
+    EXPECT_EQ(pvcs_declarations().suffixes[0].key, ".c_v");
+    EXPECT_EQ(pvcs_declarations().suffixes[0].rev_option, "-r1.2");
+    EXPECT_FALSE(tlib_declarations().enabled);
     EXPECT_EQ(commands("all"), Names{"echo still all"});
     for (const char* name : {".DEBUG", ".MACRO_CHAR", ".NOIG", "ignored", ".GLOBAL_PATH"})
         EXPECT_EQ(target(name), nullptr) << name;
@@ -55,6 +57,14 @@ TEST_F(DepLinesTest, SettingTargetsChangeSettingsAndLeaveTheCurrentTargets) {
     read(".debug: 7\n");
     EXPECT_EQ(s.debug_flags, DBG_MACRO_WARN);
     EXPECT_NE(target(".debug"), nullptr);
+}
+
+TEST_F(DepLinesTest, ArchiveDeclarationsAreTakenAtTheirLine) {
+    read("V = -r2\n.PVCSLOGFILES: x.c_v(get $(V))\nV = -r3\n");
+    ASSERT_EQ(pvcs_declarations().names.size(), 1u);
+    EXPECT_EQ(pvcs_declarations().names[0].rev_option, "-r2");
+    std::string err = fatal_of([] { read("\n.TLIBLOGFILES: nothing\n"); });
+    EXPECT_NE(err.find("makefile (line 2): Incomplete .TLIBLOGFILES entry `nothing'"), std::string::npos) << err;
 }
 
 TEST_F(DepLinesTest, AttributeWords) {

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "make/archives/pvcs.h"
+#include "make/archives/tlib.h"
 #include "make/driver/make_state.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
-#include "make/reader/special_targets.h"
 #include "make/reader/suffixes.h"
 #include "make/update/targets.h"
 #include "shared/location.h"
@@ -46,7 +47,8 @@ protected:
         reader_state() = ReaderState{};
         directive_state() = DirectiveState{};
         suffix_list() = SuffixList{};
-        archive_declarations() = ArchiveDeclarations{};
+        pvcs_declarations() = LogFileList{};
+        tlib_declarations() = LogFileList{};
     }
 
     // A file in the scratch directory; returns its full name.
