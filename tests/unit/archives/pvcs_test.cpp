@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "archives/archive_fixture.h"
-#include "make/archives/archive_lookup.h"
 #include "make/archives/pvcs_archive.h"
-#include "make/reader/special_targets.h"
 #include "make/update/filetime.h"
 
 namespace kivo {
@@ -265,16 +263,15 @@ TEST_F(PvcsTime, FailuresWarnAndGiveNoTime) {
     EXPECT_EQ(version_macro(), "(unset)");
 }
 
-TEST_F(PvcsTime, FileTimeTakesTheRevisionOfDeclarationsTheReaderKept) {
+TEST_F(PvcsTime, FileTimeTakesTheRevisionOfADeclaredArchive) {
     fs.files["foo.c_v"] = sample_archive().bytes;
     fs.files["foo.c"] = "int x;";
-    archive_declarations().pvcs_texts = {".c_v(get -r1.1)"};
+    pvcs_declare(".c_v(get -r1.1)");
     EXPECT_EQ(file_time("foo.c_v"), T11);
     EXPECT_EQ(file_time("foo.c"), 0x12345678u);
-    EXPECT_TRUE(archive_declarations().pvcs_texts.empty());
-    archive_declarations().pvcs_texts = {""};
+    EXPECT_EQ(file_time("gone.c_v"), 0u);
+    pvcs_declare("");
     EXPECT_EQ(file_time("foo.c_v"), 0x12345678u);
-    EXPECT_EQ(pvcs_revision_time("foo.c_v"), 0u);
 }
 
 }  // namespace

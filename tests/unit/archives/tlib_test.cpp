@@ -3,7 +3,6 @@
 #include "archives/archive_fixture.h"
 #include "make/archives/tlib_library.h"
 #include "make/archives/tlib_version_list.h"
-#include "make/reader/special_targets.h"
 #include "make/update/filetime.h"
 
 namespace kivo {
@@ -330,10 +329,10 @@ TEST_F(TlibTime, AFailedSelectionWarnsAndGivesNoTime) {
 
 TEST_F(TlibTime, FileTimeAsksTheLibraryWhenNoArchiveGaveATime) {
     fs.files["foo.c"] = tlib_text({tlib_entry("2", january_text(2))});
-    archive_declarations().pvcs_texts = {".c_v(get)"};
-    archive_declarations().tlib_texts = {".c(lib)"};
+    pvcs_declare(".c_v(get)");
+    tlib_declare(".c(lib)");
     EXPECT_EQ(file_time("foo.c"), january(2));
-    archive_declarations().tlib_texts = {""};
+    tlib_declare("");
     EXPECT_EQ(file_time("foo.c"), 0x12345678u);
 }
 
