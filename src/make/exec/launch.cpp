@@ -8,6 +8,8 @@
 #include "make/driver/builtins.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
+#include "make/driver/flavour.h"
+#include "make/exec/os2.h"
 #include "make/exec/response.h"
 #include "platform/command_tail.h"
 #include "platform/environment.h"
@@ -70,7 +72,10 @@ void make_paging_name(bool miser) {
 
 }  // namespace
 
-bool overlay_exec() { return launch_state().overlay_exec || make_state().options.overlay_exec; }
+bool overlay_exec() {
+    if (OS2_BUILD) return false;  // no start in place of make there
+    return launch_state().overlay_exec || make_state().options.overlay_exec;
+}
 
 bool has_batch_suffix(std::string_view word) {
     size_t dot = word.find('.');
@@ -85,7 +90,7 @@ bool is_shell_command(std::string_view word) {
 }
 
 int spawn_interpreter(std::string_view line, bool miser) {
-    make_paging_name(miser || make_state().options.miser);
+    if (!OS2_BUILD) make_paging_name(miser || make_state().options.miser);
     SpawnRequest request;
     request.program = file_system().host_name(interpreter_path());
     // The line goes over whole: the interpreter reads it as written.
@@ -94,6 +99,7 @@ int spawn_interpreter(std::string_view line, bool miser) {
 }
 
 int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser) {
+    if (OS2_BUILD) return os2_spawn(program, arguments);
     make_paging_name(miser || make_state().options.miser);
     ProgramSearch search = search_program(program, environment().get("PATH"));
     if (search.found.kind == ProgramKind::none)

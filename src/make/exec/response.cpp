@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
+#include "make/exec/os2.h"
 #include "make/driver/messages.h"
 #include "make/exec/launch.h"
 #include "make/update/targets.h"
@@ -145,6 +147,9 @@ bool response_text(int kind, std::string_view arguments, std::string& text) {
 
 int write_response(int kind, std::string_view program, std::string_view arguments, const std::string& name,
                    std::string* batch, bool miser) {
+    std::string kept(arguments);
+    std::string redirection = OS2_BUILD ? os2_split_redirection(kept) : std::string();
+    arguments = kept;
     std::string text;
     if (!response_text(kind, arguments, text)) {
         make_warning("Impossible response file ?!");
@@ -155,6 +160,7 @@ int write_response(int kind, std::string_view program, std::string_view argument
         return 1;
     }
     std::string argument = "@" + name;
+    if (OS2_BUILD && !redirection.empty()) argument += " >" + redirection;
     if (batch) {
         *batch += std::string(program) + " " + argument + "\n";
         return 0;

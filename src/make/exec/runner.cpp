@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "make/driver/builtins.h"
+#include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
 #include "make/driver/startup.h"
@@ -89,13 +90,11 @@ void back_to_start_directory() {
 // handle 1 (which obeys the redirections of the line).
 void builtin_echo(std::string_view line) {
     std::string_view text = line.size() > 5 ? line.substr(5) : std::string_view();
+    bool newline = !(text.size() > 2 && text.substr(0, 2) == "-n");
+    std::string out(newline ? text : text.substr(3));
+    if (newline) out += '\n';
     std::fflush(stdout);
-    if (text.size() > 2 && text.substr(0, 2) == "-n") {
-        std::fwrite(text.data() + 3, 1, text.size() - 3, stdout);
-    } else {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-    }
+    std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -111,6 +110,8 @@ const char* status_message(int status) {
 
 // The external route of one line (the line already echoed and counted).
 int run_external(std::string& line, const LineCounters& counters, bool& was_echo) {
+    // OS/2: the interpreter takes every line as it stands.
+    if (OS2_BUILD) return run_direct(line, false);
     bool amp = has_separating_ampersand(line);
     if (!line.empty() && line[0] == '(') {
         std::string inner = line.substr(1);
@@ -240,7 +241,7 @@ int run_lines(Target* target, ShellLine* first) {
         const ShellLine* line = position;
         current_location() = {line->file, line->line};
         LineCounters counters;
-        counters.miser = e & ATTR_MISER;
+        counters.miser = !OS2_BUILD && (e & ATTR_MISER);
         counters.silent = silent0;
         counters.ignore = ignore0;
 
@@ -258,9 +259,9 @@ int run_lines(Target* target, ShellLine* first) {
             else if (c == '=')
                 runner.reread = true;
             else if (c == '^')
-                launch_state().overlay_exec = true;
+                launch_state().overlay_exec = !OS2_BUILD;
             else if (c == '*')
-                counters.miser = true;
+                counters.miser = !OS2_BUILD;
             else if (c != '~' && c != ' ' && c != '\t')
                 break;
         }
@@ -310,8 +311,10 @@ int run_lines(Target* target, ShellLine* first) {
                 interrupt_handler_set = true;
                 bool was_echo = false;
                 status = run_external(text, counters, was_echo);
-                if (!was_echo) back_to_start_directory();
-                undo_redirections();
+                if (!OS2_BUILD) {
+                    if (!was_echo) back_to_start_directory();
+                    undo_redirections();
+                }
             }
         }
         if (!reached_status) {

@@ -96,3 +96,20 @@ TEST_F(BatchResponseTest, ShellCommandsAndBatchNames) {
 
 }  // namespace
 }  // namespace kivo
+
+#include "make/exec/os2.h"
+
+namespace kivo {
+namespace {
+
+TEST(Os2Redirection, TextIsCutAtTheFirstUnescapedGreaterSign) {
+    std::string arguments = "a.obj \\> b.obj,prog.exe >link.map";
+    EXPECT_EQ(os2_split_redirection(arguments), "link.map");
+    EXPECT_EQ(arguments, "a.obj \\> b.obj,prog.exe ");
+    std::string plain = "a.obj,prog.exe;";
+    EXPECT_EQ(os2_split_redirection(plain), "");
+    EXPECT_EQ(plain, "a.obj,prog.exe;");
+}
+
+}  // namespace
+}  // namespace kivo
