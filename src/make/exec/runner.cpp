@@ -233,6 +233,8 @@ int run_lines(Target* target, ShellLine* first) {
     const int ignore0 = (e & ATTR_IGNORE) ? 1 : 0;
     SourceLocation saved_location = current_location();
     int status = 0;
+    // Cut short under -k, the list closes the run-time levels it opened.
+    const RunTimeLevels opened = run_time_levels();
 
     // The directive processor sees the line being handled and may move the
     // position (a loop's end goes back to its head); the next line is the
@@ -359,6 +361,7 @@ int run_lines(Target* target, ShellLine* first) {
         if (status != 0) {
             if (options.keep_going) {
                 target->state |= TS_FAILED;
+                close_run_time_levels(opened);
                 break;
             }
             make_exit(status);
