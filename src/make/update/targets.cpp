@@ -94,11 +94,23 @@ Target* lookup_target(std::string_view name, bool create, int colons) {
 PrereqLink* add_prereq(Target* target, std::string_view name) {
     Target* prereq = lookup_target(name, true, 0);
     TargetTable& table = target_table();
-    // A target may have many thousands of prerequisites: no list scan.
-    auto [slot, added] = table.link_index.try_emplace(LinkKey{target, prereq}, nullptr);
-    if (!added) return slot->second;
+    // Short lists are scanned; a long one (a target with thousands of
+    // prerequisites) is checked through the index, which holds every link
+    // of such a list.
+    constexpr int SHORT_LIST = 8;
+    int length = 0;
+    PrereqLink* l = target->prereqs;
+    for (; l && length < SHORT_LIST; l = l->next, ++length)
+        if (l->target == prereq) return l;
+    bool indexed = length == SHORT_LIST;
+    if (indexed && l) {
+        auto found = table.link_index.find(LinkKey{target, prereq});
+        if (found != table.link_index.end()) return found->second;
+    } else if (indexed) {  // the list grows long now
+        for (PrereqLink* k = target->prereqs; k; k = k->next) table.link_index.emplace(LinkKey{target, k->target}, k);
+    }
     PrereqLink& link = table.links.emplace_back();
-    slot->second = &link;
+    if (indexed) table.link_index.emplace(LinkKey{target, prereq}, &link);
     link.target = prereq;
     if (target->last_prereq)
         target->last_prereq->next = &link;

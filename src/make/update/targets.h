@@ -78,7 +78,7 @@ struct LinkKeyHash {
 struct TargetTable {
     std::deque<Target> records;         // stable addresses; never removed
     std::deque<PrereqLink> links;
-    std::unordered_map<LinkKey, PrereqLink*, LinkKeyHash> link_index;  // every add_prereq link
+    std::unordered_map<LinkKey, PrereqLink*, LinkKeyHash> link_index;  // links of long prerequisite lists
     std::deque<ShellLine> lines;
     NameTable<Target> index;
     std::uint16_t global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
