@@ -182,6 +182,16 @@ TEST_F(DepLinesTest, DoubleColonLinesMakeAChain) {
 TEST_F(DepLinesTest, PrerequisitesKeepFirstMentionOrder) {
     read("t: b a b\nt: c a\n");
     EXPECT_EQ(prereqs("t"), (Names{"b", "a", "c"}));
+    // Long lists too, across lines and past the point where they grow long.
+    std::string line = "long:";
+    Names expected;
+    for (int i = 0; i < 20; ++i) {
+        line += " p" + std::to_string(i) + " p" + std::to_string(i / 2);  // each name again, later
+        expected.push_back("p" + std::to_string(i));
+    }
+    read(line + "\nlong: p19 p7 P3 new\n");
+    expected.push_back("new");
+    EXPECT_EQ(prereqs("long"), expected);
 }
 
 TEST_F(DepLinesTest, LibraryGroups) {
