@@ -32,7 +32,9 @@ std::size_t skip_white(std::string_view text, std::size_t i) {
 std::size_t read_pvcs_option(std::string_view text, std::size_t i, std::string& option) {
     option = text.substr(i, 1);  // the `-`
     ++i;
-    if (i < text.size()) option += text[i++];
+    // A lone `-` has no letter: the `)` after it still closes the entry.
+    if (i == text.size() || is_white(text[i]) || text[i] == ')') return i;
+    option += text[i++];
     i = skip_white(text, i);
     if (i < text.size() && text[i] == '"') {
         std::size_t close = text.find('"', i + 1);

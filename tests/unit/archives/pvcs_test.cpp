@@ -63,12 +63,13 @@ TEST_F(PvcsDeclare, EntriesAreKeyedByNameOrSuffixWithTheOptionAsWritten) {
 TEST_F(PvcsDeclare, AnEntryEndsAtItsParenthesis) {
     // Neither a first word that reaches the `)` nor words after the option
     // run into the next entry.
-    pvcs_declare(".a_v(get) .b_v(get -r2 -q) .c_v(get -r3)");
+    pvcs_declare(".a_v(get) .b_v(get -r2 -q) .c_v(get -) .d_v(get -r3)");
     const LogFileList& list = pvcs_declarations();
-    ASSERT_EQ(list.suffixes.size(), 3u);
+    ASSERT_EQ(list.suffixes.size(), 4u);
     EXPECT_FALSE(list.suffixes[0].rev_option);
     EXPECT_EQ(list.suffixes[1].rev_option, "-r2");
-    EXPECT_EQ(list.suffixes[2].rev_option, "-r3");
+    EXPECT_EQ(list.suffixes[2].rev_option, "-");
+    EXPECT_EQ(list.suffixes[3].rev_option, "-r3");
     EXPECT_TRUE(list.names.empty());
 }
 
