@@ -17,4 +17,13 @@ bool names_equal(std::string_view a, std::string_view b);
 // Letters a-z folded to A-Z; nothing else changes.
 inline char fold_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
+// Equal without regard to case, whatever .IG / .NOIG say (file
+// suffixes, program names, keywords of the interpreter).
+inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold_case(a[i]) != fold_case(b[i])) return false;
+    return true;
+}
+
 }  // namespace kivo

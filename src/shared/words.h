@@ -3,6 +3,7 @@
 // may be started on an inner text while an outer split is in progress
 // (up to 20 saved splits); the outer split resumes when the inner text
 // is used up.
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -24,5 +25,19 @@ char* word_splitter(char* text);
 
 // C-locale white space.
 inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The text without its leading white space.
+inline std::string_view trim_leading_white(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && is_white(text[i])) ++i;
+    return text.substr(i);
+}
+
+// The text up to its first white space.
+inline std::string_view leading_word(std::string_view text) {
+    size_t end = 0;
+    while (end < text.size() && !is_white(text[end])) ++end;
+    return text.substr(0, end);
+}
 
 }  // namespace kivo

@@ -55,12 +55,6 @@ const char* const builtin_lines[BUILTIN_LINE_COUNT] = {
     ".obj.exe:;$(LINKER) $<,$@ $(LDFLAGS);",
 };
 
-std::string_view skip_white(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && is_white(text[i])) ++i;
-    return text.substr(i);
-}
-
 bool exists_as_file(std::string_view name) {
     auto status = file_system().status(name);
     return status && !status->is_directory;
@@ -124,7 +118,7 @@ void read_init_file(const std::optional<std::string>& name) {
     if (name) {
         chosen = *name;
     } else if (auto config = environment().get("KIVOMAKECFG")) {
-        chosen = std::string(skip_white(*config));
+        chosen = std::string(trim_leading_white(*config));
     } else if (exists_as_file("make.ini")) {
         chosen = "make.ini";
     } else {
@@ -139,7 +133,7 @@ void read_init_file(const std::optional<std::string>& name) {
         chosen = found.kind ? found.path : "make.ini";
     }
 
-    if (!std::string_view(chosen).empty() && !skip_white(chosen).empty()) {
+    if (!std::string_view(chosen).empty() && !trim_leading_white(chosen).empty()) {
         here.where = "internal";
         here.line = BUILTIN_LINE_COUNT + 1;
         read_makefile(chosen, true);

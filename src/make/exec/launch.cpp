@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "make/driver/builtins.h"
+#include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
 #include "make/driver/flavour.h"
 #include "make/exec/os2.h"
+#include "make/exec/miser.h"
 #include "make/exec/response.h"
 #include "platform/command_tail.h"
 #include "platform/environment.h"
@@ -37,19 +39,16 @@ constexpr std::array<std::string_view, 27> internal_commands = {
     "ren",   "rename", "rmdir", "set", "time",   "type",  "ver",  "verify", "vol",
 };
 
-bool equal_without_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold_case(x) == fold_case(y); });
-}
-
 int not_started(const std::string& text) {
     launch_state().last_error = text;
     return STATUS_NOT_STARTED;
 }
 
-// Starts the request, in place of make when overlay_exec is on.
-int start(SpawnRequest& request) {
+// Starts the request, in place of make when overlay_exec is on, else
+// under the memory miser when it is on.
+int start(SpawnRequest& request, bool miser) {
     if (make_state().interrupt_count) return 1;
+    if (miser && !OS2_BUILD && !overlay_exec()) return miser_start(request);
     if (overlay_exec()) {
         int error = exec_in_place(request);
         return not_started(std::strerror(error));
@@ -79,13 +78,13 @@ bool overlay_exec() {
 
 bool has_batch_suffix(std::string_view word) {
     size_t dot = word.find('.');
-    return dot != std::string_view::npos && equal_without_case(word.substr(dot), ".bat");
+    return dot != std::string_view::npos && equal_ignoring_case(word.substr(dot), ".bat");
 }
 
 bool is_shell_command(std::string_view word) {
     if (has_batch_suffix(word)) return true;
     for (std::string_view command : internal_commands)
-        if (equal_without_case(word, command)) return true;
+        if (equal_ignoring_case(word, command)) return true;
     return false;
 }
 
@@ -100,7 +99,8 @@ int spawn_interpreter(std::string_view line, bool miser) {
 
 int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser) {
     if (OS2_BUILD) return os2_spawn(program, arguments);
-    make_paging_name(miser || make_state().options.miser);
+    miser = miser || make_state().options.miser;
+    make_paging_name(miser);
     ProgramSearch search = search_program(program, environment().get("PATH"));
     if (search.found.kind == ProgramKind::none)
         return not_started(std::strerror(search.error ? search.error : ENOENT));
@@ -113,7 +113,7 @@ int spawn(std::string_view program, const std::vector<std::string>& arguments, b
     SpawnRequest request;
     request.program = search.found.path;
     request.argv = argv_from_tail(std::string(program), tail);
-    return start(request);
+    return start(request, miser);
 }
 
 int run_direct(std::string_view line, bool miser) {

@@ -8,32 +8,24 @@
 
 namespace kivo {
 
-namespace {
-std::string_view skip_white(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && is_white(text[i])) ++i;
-    return text.substr(i);
-}
-}  // namespace
-
 void set_line(std::string_view text) {
-    text = skip_white(text);
+    text = trim_leading_white(text);
     size_t equals = text.find('=');
     if (equals == std::string_view::npos) return;
     // The line was expanded already: the value is taken as it stands.
-    macro_define(text.substr(0, equals), std::string(skip_white(text.substr(equals + 1))), 0, PREC_SET);
+    macro_define(text.substr(0, equals), std::string(trim_leading_white(text.substr(equals + 1))), 0, PREC_SET);
 }
 
 void setenv_line(std::string_view text) {
-    text = skip_white(text);
+    text = trim_leading_white(text);
     if (text.find('=') == std::string_view::npos) return;
     size_t end = 0;
     while (end < text.size() && text[end] != '=' && !is_white(text[end])) ++end;
     std::string_view name = text.substr(0, end);
     // NAME=value, NAME = value and NAME value=... all name NAME; blanks
     // around the first `=` go.
-    std::string_view rest = skip_white(text.substr(end));
-    if (!rest.empty() && rest[0] == '=') rest = skip_white(rest.substr(1));
+    std::string_view rest = trim_leading_white(text.substr(end));
+    if (!rest.empty() && rest[0] == '=') rest = trim_leading_white(rest.substr(1));
     environment().set(name, rest);
 }
 
