@@ -50,7 +50,8 @@ class CaseError(Exception):
 
 def parse(path):
     """Returns (shared, cases); each is a dict of settings."""
-    with open(path, encoding="utf-8") as f:
+    # newline="" keeps carriage returns that a case writes on purpose
+    with open(path, encoding="utf-8", newline="") as f:
         lines = f.read().split("\n")
     shared = new_case("(shared)")
     cases = []
