@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "make/driver/builtins.h"
-#include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
 #include "make/driver/flavour.h"
@@ -89,12 +88,13 @@ bool is_shell_command(std::string_view word) {
 }
 
 int spawn_interpreter(std::string_view line, bool miser) {
-    if (!OS2_BUILD) make_paging_name(miser || make_state().options.miser);
+    miser = miser || make_state().options.miser;
+    if (!OS2_BUILD) make_paging_name(miser);
     SpawnRequest request;
     request.program = file_system().host_name(interpreter_path());
     // The line goes over whole: the interpreter reads it as written.
     request.argv = {request.program, builtin_state().interpreter_switch, std::string(line)};
-    return start(request);
+    return start(request, miser);
 }
 
 int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser) {
