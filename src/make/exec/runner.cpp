@@ -11,6 +11,7 @@
 #include "make/driver/startup.h"
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
+#include "make/exec/miser.h"
 #include "make/exec/redirect.h"
 #include "make/exec/set_commands.h"
 #include "make/reader/directives.h"
@@ -307,6 +308,9 @@ int run_lines(Target* target, ShellLine* first) {
             if (options.query_only && status > 0) make_exit(status);
         }
 
+        if (status == MISER_CANT_WRITE)
+            make_fatal("memory miser: can't write %s", launch_state().paging_file.c_str());
+        if (status == MISER_CANT_FREE) make_fatal("memory miser: can't free memory");
         if (status < 0) {
             make_warning("can't exec `%s'", text.c_str());
             std::fprintf(stderr, "%s: %s\n", MAKE_NAME, launch_state().last_error.c_str());
