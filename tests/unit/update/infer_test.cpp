@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+#include "make/reader/suffixes.h"
+#include "make/update/dirsearch.h"
+#include "make/update/infer.h"
+#include "make/update/targets.h"
+#include "shared/macros.h"
+#include "shared/settings.h"
+#include "update/memory_fs.h"
+
+namespace kivo {
+namespace {
+
+using testing::dos_time;
+using testing::MemoryFileSystem;
+
+const FileTime SOME_TIME = dos_time(2020, 1, 2, 3, 4, 6);
+
+// Counts the status questions that reach the file system.
+class CountingFileSystem final : public FileSystem {
+public:
+    explicit CountingFileSystem(FileSystem& inner) : inner_(inner) { set_file_system(this); }
+    ~CountingFileSystem() override { set_file_system(&inner_); }
+    int status_calls = 0;
+
+    std::string host_name(std::string_view name) override { return inner_.host_name(name); }
+    std::optional<FileStatus> status(std::string_view name) override {
+        ++status_calls;
+        return inner_.status(name);
+    }
+    std::optional<std::vector<DirEntry>> find(std::string_view d, std::string_view p) override {
+        return inner_.find(d, p);
+    }
+    std::optional<std::string> read_file(std::string_view name) override { return inner_.read_file(name); }
+    bool write_file(std::string_view name, std::string_view text) override { return inner_.write_file(name, text); }
+    std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override { return inner_.open(name, mode); }
+    bool remove_file(std::string_view name) override { return inner_.remove_file(name); }
+    bool rename_file(std::string_view a, std::string_view b) override { return inner_.rename_file(a, b); }
+    bool set_time(std::string_view name, FileTime time) override { return inner_.set_time(name, time); }
+    bool set_read_only(std::string_view name, bool on) override { return inner_.set_read_only(name, on); }
+    std::optional<std::string> current_directory() override { return inner_.current_directory(); }
+    bool change_directory(std::string_view name) override { return inner_.change_directory(name); }
+
+private:
+    FileSystem& inner_;
+};
+
+class InferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_target_table();
+        reset_macro_table();
+        make_state() = MakeState{};
+        shared_settings() = SharedSettings{};
+        dir_search_state() = DirSearchState{};
+        trace_indent() = 0;
+        memory.files.clear();
+        counting.status_calls = 0;
+        suffix_list() = SuffixList{};
+        suffix_list().entries = {".lib", ".exe", ".obj", ".c", ".asm"};
+        rule(".c.obj");
+        rule(".asm.obj");
+        rule(".obj.exe");
+        rule(".obj.lib");
+        rule(".obj.c");  // its from-suffix stands before its to-suffix
+    }
+
+    Target* rule(const char* name, std::initializer_list<const char*> prereqs = {}, bool commands = true) {
+        Target* t = lookup_target(name, true, 1);
+        for (const char* p : prereqs) add_prereq(t, p);
+        if (commands) t->commands = new_shell_line("makefile", 1, std::string("make ") + name);
+        return t;
+    }
+    Target* get(const char* name) { return lookup_target(name, false, 0); }
+    void file(const char* name) { memory.add(name, SOME_TIME); }
+
+    static std::vector<std::string> prereq_names(const Target* t) {
+        std::vector<std::string> names;
+        for (PrereqLink* l = t->prereqs; l; l = l->next) names.push_back(l->target->name);
+        return names;
+    }
+    static std::string name_of(const Target* t) { return t ? t->name : "(none)"; }
+
+    // The search for `name` with -d on; its trace.
+    std::string traced(const char* name) {
+        make_state().options.debug_trace = true;
+        ::testing::internal::CaptureStdout();
+        find_implicit_prereq(lookup_target(name, true, 0));
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    MemoryFileSystem memory;
+    CountingFileSystem counting{memory};
+};
+
+TEST_F(InferTest, DirectRulesFollowTheSuffixList) {
+    struct Case {
+        const char* target;
+        std::vector<const char*> files;
+        const char* prereq;  // "(none)" when nothing is found
+        bool suffixed;
+        const char* rule;    // lent commands, or null
+    } cases[] = {
+        {"x.obj", {"x.c"}, "x.c", true, ".c.obj"},
+        {"x.obj", {"x.asm"}, "x.asm", true, ".asm.obj"},
+        {"x.obj", {"x.asm", "x.c"}, "x.c", true, ".c.obj"},  // list order
+        {"x.obj", {}, "(none)", true, nullptr},
+        {"x.txt", {"x.c"}, "(none)", false, nullptr},      // suffix not in the list
+        {"makefile", {"makefile.c"}, "(none)", false, nullptr},
+        {"x.c", {"x.obj"}, "(none)", true, nullptr},       // .obj.c points the wrong way
+        {"src/x.obj", {"x.c"}, "x.c", true, ".c.obj"},     // the stem is the last component
+        {"a.b\\x.obj", {"x.c"}, "x.c", true, ".c.obj"},
+        {"X.OBJ", {"X.c"}, "X.c", true, ".c.obj"},         // suffixes compare as names do
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const char* f : c.files) file(f);
+        Target* t = lookup_target(c.target, true, 0);
+        Target* found = find_implicit_prereq(t);
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(name_of(found), c.prereq);
+        EXPECT_EQ((t->state & TS_SUFFIXED) != 0, c.suffixed);
+        EXPECT_EQ(t->commands, c.rule ? get(c.rule)->commands : nullptr);
+        if (found) {
+            EXPECT_EQ(prereq_names(t), std::vector<std::string>{c.prereq});
+            EXPECT_FALSE(found->attr_on & (ATTR_EXPLICIT | ATTR_CHAINED));
+        } else {
+            EXPECT_EQ(t->prereqs, nullptr);
+        }
+    }
+}
+
+TEST_F(InferTest, OnlyRulesWithCommandsAndTheListCount) {
+    // A rule mentioned without commands is no rule.
+    get(".c.obj")->commands = nullptr;
+    file("x.c");
+    file("x.asm");
+    EXPECT_EQ(name_of(find_implicit_prereq(lookup_target("x.obj", true, 0))), "x.asm");
+
+    // A list emptied and refilled holds only the new suffixes, in order.
+    SetUp();
+    file("x.c");
+    file("x.asm");
+    suffix_list().entries = {".obj", ".asm", ".c"};
+    EXPECT_EQ(name_of(find_implicit_prereq(lookup_target("x.obj", true, 0))), "x.asm");
+
+    // An empty list (-r) finds nothing and does not mark the target.
+    SetUp();
+    file("x.c");
+    suffix_list().entries.clear();
+    Target* t = lookup_target("x.obj", true, 0);
+    EXPECT_EQ(find_implicit_prereq(t), nullptr);
+    EXPECT_FALSE(t->state & TS_SUFFIXED);
+}
+
+TEST_F(InferTest, ChainsThroughAnIntermediate) {
+    file("prog.c");
+    Target* exe = lookup_target("prog.exe", true, 1);
+    Target* obj = find_implicit_prereq(exe);
+    ASSERT_EQ(name_of(obj), "prog.obj");
+    EXPECT_TRUE(obj->attr_on & ATTR_CHAINED);
+    EXPECT_EQ(prereq_names(exe), std::vector<std::string>{"prog.obj"});
+    EXPECT_EQ(prereq_names(obj), std::vector<std::string>{"prog.c"});
+    EXPECT_EQ(exe->commands, get(".obj.exe")->commands);
+    EXPECT_EQ(obj->commands, nullptr);
+
+    // Walked in its turn, the intermediate finds its source among its
+    // prerequisites and borrows the rule to its own suffix.
+    Target* c = find_implicit_prereq(obj);
+    ASSERT_EQ(name_of(c), "prog.c");
+    EXPECT_TRUE(c->attr_on & ATTR_EXPLICIT);
+    EXPECT_EQ(prereq_names(obj), std::vector<std::string>{"prog.c"});
+    EXPECT_EQ(obj->commands, get(".c.obj")->commands);
+}
+
+TEST_F(InferTest, DirectRulesComeBeforeChains) {
+    rule(".c.exe");
+    file("prog.c");
+    Target* exe = lookup_target("prog.exe", true, 0);
+    EXPECT_EQ(name_of(find_implicit_prereq(exe)), "prog.c");
+    EXPECT_EQ(exe->commands, get(".c.exe")->commands);
+    EXPECT_EQ(get("prog.obj"), nullptr);
+
+    // An existing intermediate file is a direct candidate.
+    SetUp();
+    file("prog.c");
+    file("prog.obj");
+    Target* obj = find_implicit_prereq(lookup_target("prog.exe", true, 0));
+    ASSERT_EQ(name_of(obj), "prog.obj");
+    EXPECT_FALSE(obj->attr_on & ATTR_CHAINED);
+}
+
+TEST_F(InferTest, AttributesStopTheSearch) {
+    struct Case {
+        const char* what;
+        std::uint16_t off;     // the target's .NO words
+        std::uint16_t global;  // global_attributes
+        bool suffixed;
+    } cases[] = {
+        {".NOCHAIN", ATTR_CHAIN, ATTR_CHAIN | ATTR_IMPLICIT, true},
+        {"global .NOCHAIN", 0, ATTR_IMPLICIT, true},
+        {".NOIMPLICIT", ATTR_IMPLICIT, ATTR_CHAIN | ATTR_IMPLICIT, false},
+        {"global .NOIMPLICIT", 0, ATTR_CHAIN, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        file("prog.c");
+        target_table().global_attributes = c.global;
+        Target* exe = lookup_target("prog.exe", true, 1);
+        exe->attr_off = c.off;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(find_implicit_prereq(exe), nullptr);
+        EXPECT_EQ((exe->state & TS_SUFFIXED) != 0, c.suffixed);
+        EXPECT_EQ(get("prog.obj"), nullptr);
+        EXPECT_EQ(exe->commands, nullptr);
+    }
+    // Without CHAIN a direct rule still applies.
+    SetUp();
+    file("x.c");
+    Target* obj = lookup_target("x.obj", true, 1);
+    obj->attr_off = ATTR_CHAIN;
+    EXPECT_EQ(name_of(find_implicit_prereq(obj)), "x.c");
+}
+
+TEST_F(InferTest, ListedPrerequisitesAreNotAddedAgain) {
+    file("x.c");
+    Target* obj = rule("x.obj", {"x.h", "x.c"}, false);
+    Target* c = find_implicit_prereq(obj);
+    ASSERT_EQ(name_of(c), "x.c");
+    EXPECT_TRUE(c->attr_on & ATTR_EXPLICIT);
+    EXPECT_EQ(prereq_names(obj), (std::vector<std::string>{"x.h", "x.c"}));
+    EXPECT_EQ(obj->commands, get(".c.obj")->commands);
+
+    // A listed intermediate becomes the chain's intermediate.
+    SetUp();
+    file("prog.c");
+    Target* exe = rule("prog.exe", {"prog.obj"}, false);
+    Target* obj2 = find_implicit_prereq(exe);
+    ASSERT_EQ(name_of(obj2), "prog.obj");
+    EXPECT_TRUE(obj2->attr_on & ATTR_CHAINED);
+    EXPECT_TRUE(obj2->attr_on & ATTR_EXPLICIT);
+    EXPECT_EQ(prereq_names(exe), std::vector<std::string>{"prog.obj"});
+    EXPECT_EQ(exe->commands, get(".obj.exe")->commands);
+
+    // A listed source two steps away still goes through the intermediate,
+    // so the target is linked, not compiled.
+    SetUp();
+    file("prog.c");
+    exe = rule("prog.exe", {"prog.c"}, false);
+    Target* via = find_implicit_prereq(exe);
+    ASSERT_EQ(name_of(via), "prog.obj");
+    EXPECT_TRUE(via->attr_on & ATTR_CHAINED);
+    EXPECT_FALSE(via->attr_on & ATTR_EXPLICIT);
+    EXPECT_FALSE(get("prog.c")->attr_on & ATTR_EXPLICIT);
+    EXPECT_EQ(prereq_names(exe), (std::vector<std::string>{"prog.c", "prog.obj"}));
+    EXPECT_EQ(prereq_names(via), std::vector<std::string>{"prog.c"});
+    EXPECT_EQ(exe->commands, get(".obj.exe")->commands);
+}
+
+TEST_F(InferTest, CandidatesWithTheirOwnCommands) {
+    // Nothing to make it from: its own commands make it.
+    Target* own = rule("x.obj", {}, true);
+    Target* exe = lookup_target("x.exe", true, 0);
+    EXPECT_EQ(find_implicit_prereq(exe), own);
+    EXPECT_FALSE(own->attr_on & ATTR_CHAINED);
+    EXPECT_EQ(exe->commands, get(".obj.exe")->commands);
+
+    // It lists the source the rules would use: taken as it stands.
+    SetUp();
+    file("x.c");
+    own = rule("x.obj", {"x.c"}, true);
+    EXPECT_EQ(find_implicit_prereq(lookup_target("x.exe", true, 0)), own);
+    EXPECT_FALSE(own->attr_on & ATTR_CHAINED);
+
+    // A source it does not list: it becomes the intermediate of the chain.
+    SetUp();
+    file("x.c");
+    own = rule("x.obj", {"x.h"}, true);
+    EXPECT_EQ(find_implicit_prereq(lookup_target("x.exe", true, 0)), own);
+    EXPECT_TRUE(own->attr_on & ATTR_CHAINED);
+    EXPECT_EQ(prereq_names(own), (std::vector<std::string>{"x.h", "x.c"}));
+}
+
+TEST_F(InferTest, CommandsAndAttributesAreLentOnlyToATargetWithoutCommands) {
+    Target* r = get(".c.obj");
+    r->attr_on = ATTR_SILENT;
+    r->attr_off = ATTR_IGNORE;
+    file("a.c");
+    file("b.c");
+    Target* bare = lookup_target("a.obj", true, 1);
+    bare->attr_on = ATTR_PRECIOUS;
+    find_implicit_prereq(bare);
+    EXPECT_EQ(bare->commands, r->commands);
+    EXPECT_EQ(bare->attr_on, ATTR_PRECIOUS | ATTR_SILENT);
+    EXPECT_EQ(bare->attr_off, ATTR_IGNORE);
+
+    Target* own = rule("b.obj");
+    ShellLine* mine = own->commands;
+    EXPECT_EQ(name_of(find_implicit_prereq(own)), "b.c");
+    EXPECT_EQ(own->commands, mine);
+    EXPECT_EQ(own->attr_on, 0);
+}
+
+TEST_F(InferTest, LibraryMembersUseTheMemberStemAndTheLibrarySuffix) {
+    file("x.obj");
+    Target* member = lookup_target("my.lib(x.obj)", true, 0);
+    ASSERT_TRUE(member->state & TS_MEMBER);
+    EXPECT_EQ(name_of(find_implicit_prereq(member)), "x.obj");
+    EXPECT_TRUE(member->state & TS_SUFFIXED);
+    EXPECT_EQ(member->commands, get(".obj.lib")->commands);
+
+    // From a source through the member's object file.
+    SetUp();
+    file("x.c");
+    member = lookup_target("dir/my.lib(x.obj)", true, 0);
+    Target* obj = find_implicit_prereq(member);
+    ASSERT_EQ(name_of(obj), "x.obj");
+    EXPECT_TRUE(obj->attr_on & ATTR_CHAINED);
+
+    // The member's own suffix does not count.
+    SetUp();
+    file("x.c");
+    EXPECT_EQ(find_implicit_prereq(lookup_target("my.txt(x.obj)", true, 0)), nullptr);
+}
+
+TEST_F(InferTest, StemsOfAnyLength) {
+    std::string stem(300, 'n');
+    file((stem + ".c").c_str());
+    Target* found = find_implicit_prereq(lookup_target(stem + ".exe", true, 0));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name, stem + ".obj");
+    EXPECT_EQ(prereq_names(found), std::vector<std::string>{stem + ".c"});
+}
+
+TEST_F(InferTest, EachCandidateFileIsAskedForOncePerSearch) {
+    // Rules between every pair of 24 suffixes and no files: a search that
+    // tried every chain would take millions of steps.
+    std::vector<std::string>& list = suffix_list().entries;
+    list.clear();
+    for (int i = 0; i < 24; ++i) list.push_back(".s" + std::to_string(i));
+    for (std::size_t to = 0; to < list.size(); ++to)
+        for (std::size_t from = to + 1; from < list.size(); ++from) rule((list[from] + list[to]).c_str());
+    counting.status_calls = 0;
+    EXPECT_EQ(find_implicit_prereq(lookup_target("x.s0", true, 0)), nullptr);
+    EXPECT_EQ(counting.status_calls, 23);
+
+    // A source at the far end is found by its direct rule.
+    memory.add("y.s23", SOME_TIME);
+    counting.status_calls = 0;
+    EXPECT_EQ(name_of(find_implicit_prereq(lookup_target("y.s0", true, 0))), "y.s23");
+    EXPECT_EQ(counting.status_calls, 23);
+
+    // A file found once keeps its time in its record.
+    counting.status_calls = 0;
+    find_implicit_prereq(lookup_target("y.s22", true, 0));
+    EXPECT_EQ(counting.status_calls, 0);
+}
+
+TEST_F(InferTest, Traces) {
+    file("prog.c");
+    EXPECT_EQ(traced("prog.exe"),
+              "have rule `.obj.exe'\n"
+              "have chained rule `.c.obj'\n"
+              "have chained prereq `prog.c'\n");
+    EXPECT_EQ(traced("prog.obj"),
+              "have rule `.c.obj'\n"
+              "have explicit prereq `prog.c'\n");
+
+    SetUp();
+    file("x.asm");
+    trace_indent() = 8;
+    EXPECT_EQ(traced("x.obj"),
+              "        have rule `.c.obj'\n"
+              "        have rule `.asm.obj'\n"
+              "        have implicit prereq `x.asm'\n");
+
+    SetUp();
+    EXPECT_EQ(traced("x.exe"),
+              "have rule `.obj.exe'\n"
+              "have chained rule `.c.obj'\n"
+              "have chained rule `.asm.obj'\n"
+              "no implicit prereq\n");
+    EXPECT_EQ(traced("x.txt"), "");
+
+    // The look-ahead for a candidate with commands is not shown.
+    SetUp();
+    file("x.c");
+    rule("x.obj", {"x.h"});
+    EXPECT_EQ(traced("x.exe"),
+              "have rule `.obj.exe'\n"
+              "have chained rule `.c.obj'\n"
+              "have chained prereq `x.c'\n");
+}
+
+}  // namespace
+}  // namespace kivo
