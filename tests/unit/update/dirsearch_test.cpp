@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "make/archives/pvcs.h"
+#include "make/archives/tlib.h"
+#include "make/driver/make_state.h"
+#include "make/update/dirsearch.h"
+#include "make/update/targets.h"
+#include "shared/macros.h"
+#include "shared/settings.h"
+#include "update/memory_fs.h"
+
+namespace kivo {
+namespace {
+
+using testing::dos_time;
+
+const FileTime T1 = dos_time(2020, 1, 2, 3, 4, 6);
+const FileTime T2 = dos_time(2021, 5, 6, 7, 8, 10);
+const FileTime T3 = dos_time(2022, 9, 10, 11, 12, 14);
+
+// Files in a tree; directories exist where files lie below them. Names are
+// taken apart at `\` and `/`, and `.` and `..` components are resolved, so
+// `..\inc\foo.c` and `../inc/foo.c` are one file. Calls are counted.
+class TreeFileSystem final : public FileSystem {
+public:
+    std::map<std::string, FileTime, std::less<>> files;
+    FileTime directory_time = T1;
+    int status_calls = 0;
+    int find_calls = 0;
+
+    TreeFileSystem() { set_file_system(this); }
+    ~TreeFileSystem() override { set_file_system(nullptr); }
+
+    void add(const std::string& name, FileTime time) { files[canonical(name)] = time; }
+
+    static std::string canonical(std::string_view name) {
+        std::vector<std::string> parts;
+        std::string part;
+        auto flush = [&] {
+            if (part == "..") {
+                if (!parts.empty() && parts.back() != "..")
+                    parts.pop_back();
+                else
+                    parts.push_back(part);
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            part.clear();
+        };
+        for (char c : name) {
+            if (c == '\\' || c == '/')
+                flush();
+            else
+                part += c;
+        }
+        flush();
+        std::string out;
+        for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+        return out;
+    }
+
+    bool is_directory(const std::string& path) const {
+        if (path.empty()) return true;
+        auto it = files.lower_bound(path + "/");
+        return it != files.end() && it->first.starts_with(path + "/");
+    }
+
+    std::string host_name(std::string_view name) override { return canonical(name); }
+    std::optional<FileStatus> status(std::string_view name) override {
+        ++status_calls;
+        std::string path = canonical(name);
+        FileStatus status;
+        if (auto it = files.find(path); it != files.end()) {
+            status.time = it->second;
+            return status;
+        }
+        if (!is_directory(path)) return std::nullopt;
+        status.is_directory = true;
+        status.time = directory_time;
+        return status;
+    }
+    std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view) override {
+        ++find_calls;
+        std::string dir = canonical(directory);
+        if (!is_directory(dir)) return std::nullopt;
+        std::string prefix = dir.empty() ? "" : dir + "/";
+        std::vector<DirEntry> entries;
+        std::string last;
+        for (const auto& [path, time] : files) {
+            if (!path.starts_with(prefix)) continue;
+            std::string rest = path.substr(prefix.size());
+            std::size_t slash = rest.find('/');
+            std::string entry = rest.substr(0, slash);
+            if (entry == last) continue;
+            last = entry;
+            DirEntry e{entry, {}};
+            e.status.is_directory = slash != std::string::npos;
+            e.status.time = e.status.is_directory ? directory_time : time;
+            entries.push_back(e);
+        }
+        return entries;
+    }
+    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
+    bool write_file(std::string_view, std::string_view) override { return false; }
+    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
+    bool remove_file(std::string_view) override { return false; }
+    bool rename_file(std::string_view, std::string_view) override { return false; }
+    bool set_time(std::string_view, FileTime) override { return false; }
+    bool set_read_only(std::string_view, bool) override { return false; }
+    std::optional<std::string> current_directory() override { return std::string("/work"); }
+    bool change_directory(std::string_view) override { return false; }
+};
+
+class DirSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_target_table();
+        reset_macro_table();
+        make_state() = MakeState{};
+        shared_settings() = SharedSettings{};
+        dir_search_state() = DirSearchState{};
+        pvcs_declarations() = LogFileList{};
+        tlib_declarations() = LogFileList{};
+    }
+    void TearDown() override { dir_search_state() = DirSearchState{}; }
+
+    static void define(const char* name, const char* value) {
+        macro_define(name, std::string(value), 0, PREC_MAKEFILE);
+    }
+    // The search lists from the macros defined so far.
+    static void setup(std::initializer_list<std::pair<const char*, const char*>> macros) {
+        for (const auto& [name, value] : macros) define(name, value);
+        setup_search_paths();
+    }
+    static std::vector<std::string> names_of(const std::vector<SearchDir*>* dirs) {
+        std::vector<std::string> names;
+        if (dirs)
+            for (const SearchDir* d : *dirs) names.push_back(d->name);
+        return names;
+    }
+    // Where locate found a file: its found path, or "-" when not found.
+    static std::string found(const char* name) {
+        Target* t = locate(name, false);
+        return t ? t->found_path : "-";
+    }
+
+    TreeFileSystem fs;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DirSearchTest, ListsStartWithTheCurrentDirectoryAndKeepTheSeparatorRule) {
+    setup({{"VPATH", " ..\\src; ;;../inc;c:;lib/ ;${DIR}"}, {"DIR", "sub"}});
+    // Leading blanks go, trailing ones stay; empty elements are skipped;
+    // macros in the text are expanded.
+    EXPECT_EQ(names_of(path_list_for("")), (Names{"./", "..\\src\\", "../inc/", "c:", "lib/ /", "sub/"}));
+    EXPECT_TRUE(dir_search_state().search_paths_used);
+    // Every list holds the same record for one directory.
+    path_list_parse(".h", "sub;.\\;.");
+    EXPECT_EQ(names_of(path_list_for(".h")), (Names{"./", "sub/", "./", "./"}));
+    EXPECT_EQ(path_list_for(".h")->at(1), path_list_for("")->at(5));
+    EXPECT_EQ(search_directories().size(), 6u);
+    EXPECT_EQ(dir_search_state().cwd_dir, &search_directories().front());
+}
+
+TEST_F(DirSearchTest, ListsThatSearchOnlyTheCurrentDirectory) {
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"VPATH", "."},       {"VPATH", ";;"},   {"VPATH", "  ; \t"},
+        {"VPATHS", "src"},    {"vpath", "src"},  {"VPATH.", "."},     {"VPATH.c", ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setup({{c.name, c.value}});
+        SCOPED_TRACE(std::string(c.name) + " = " + c.value);
+        EXPECT_FALSE(dir_search_state().search_paths_used);
+        EXPECT_EQ(names_of(path_list_for("")), Names{"./"});
+        EXPECT_EQ(names_of(path_list_for(".c")), Names{"./"});
+        EXPECT_EQ(search_directories().size(), 1u);
+    }
+}
+
+TEST_F(DirSearchTest, SuffixListsBesideTheDefaultList) {
+    setup({{"VPATH.c", "src"}, {"VPATH", "lib"}, {"VPATH.h", "inc"}});
+    EXPECT_EQ(names_of(path_list_for(".c")), (Names{"./", "src/"}));
+    EXPECT_EQ(names_of(path_list_for(".C")), (Names{"./", "src/"}));  // suffixes compare as names do
+    EXPECT_EQ(names_of(path_list_for(".obj")), (Names{"./", "lib/"}));
+    EXPECT_EQ(names_of(path_list_for("")), (Names{"./", "lib/"}));
+    // A newer list for a suffix hides the older one.
+    path_list_parse(".c", "other");
+    EXPECT_EQ(names_of(path_list_for(".c")), (Names{"./", "other/"}));
+
+    // The listing sees the lists with a suffix, newest first, then the default.
+    std::vector<std::string> shown;
+    for (const SearchPath* list : search_lists()) shown.push_back(list->suffix + "=" + list->dirs.back()->name);
+    EXPECT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown.front(), ".c=other/");
+    EXPECT_EQ(shown.back(), "=lib/");
+
+    fs.add("src/a.c", T1);
+    fs.add("lib/a.c", T2);
+    fs.add("src/a.obj", T1);
+    fs.add("lib/b.obj", T2);
+    fs.add("other/b.c", T3);
+    EXPECT_EQ(found("a.c"), "-");  // the hidden list is not searched
+    EXPECT_EQ(found("b.c"), "other/b.c");
+    EXPECT_EQ(found("a.obj"), "-");
+    EXPECT_EQ(found("b.obj"), "lib/b.obj");
+    EXPECT_EQ(locate("b.obj", false)->time, T2);
+}
+
+TEST_F(DirSearchTest, FoundPathsAndTheCurrentDirectoryWinning) {
+    setup({{"VPATH", "..\\src;..\\inc"}});
+    fs.add("../inc/foo.c", T1);
+    fs.add("../src/both.c", T1);
+    fs.add("../inc/both.c", T2);
+    fs.add("here.c", T3);
+    fs.add("../src/here.c", T1);
+    fs.add("noext", T2);
+    EXPECT_EQ(found("foo.c"), "..\\inc\\foo.c");
+    EXPECT_EQ(found("both.c"), "..\\src\\both.c");
+    EXPECT_EQ(found("here.c"), "here.c");
+    EXPECT_EQ(found("noext"), "noext");
+    EXPECT_EQ(locate("both.c", false)->time, T1);
+    EXPECT_EQ(locate("here.c", false)->time, T3);
+    // The record keeps the bare name; shell lines use the found path.
+    EXPECT_EQ(locate("foo.c", false)->name, "foo.c");
+    EXPECT_EQ(locate("foo.c", false)->file_name(), "..\\inc\\foo.c");
+}
+
+TEST_F(DirSearchTest, NamesWithADirectoryAreNotSearched) {
+    setup({{"VPATH", "lib"}});
+    fs.add("lib/sub/a.c", T1);
+    fs.add("lib/b.c", T1);
+    fs.add("sub/c.c", T2);
+    for (const char* name : {"sub\\a.c", "sub/a.c", "x:a.c"}) EXPECT_EQ(found(name), "-") << name;
+    EXPECT_EQ(found("sub\\c.c"), "sub\\c.c");
+    // Named with a directory, a missing file still gets its record on request.
+    Target* made = locate("lib\\none.c", true);
+    EXPECT_EQ(made, nullptr);
+    ASSERT_NE(lookup_target("lib\\none.c", false, 0), nullptr);
+    EXPECT_EQ(lookup_target("lib\\none.c", false, 0)->found_path, "lib\\none.c");
+}
+
+TEST_F(DirSearchTest, RecordsMadeAndNotMade) {
+    // Without search lists a missing file gets a record (time 0) on request.
+    setup_search_paths();
+    EXPECT_EQ(locate("gone.c", false), nullptr);
+    EXPECT_EQ(lookup_target("gone.c", false, 0), nullptr);
+    EXPECT_EQ(locate("gone.c", true), nullptr);
+    Target* gone = lookup_target("gone.c", false, 0);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->time, 0u);
+    EXPECT_TRUE(gone->has_found_path);
+
+    // Along search lists a missing file gets none, whatever `create` says,
+    // and a record named by the joined path is the one found.
+    SetUp();
+    setup({{"VPATH", "lib"}});
+    EXPECT_EQ(locate("gone.c", true), nullptr);
+    EXPECT_EQ(lookup_target("gone.c", false, 0), nullptr);
+    Target* joined = lookup_target("lib/x.c", true, 0);
+    fs.add("lib/x.c", T2);
+    EXPECT_EQ(locate("x.c", true), joined);
+    EXPECT_EQ(joined->found_path, "lib/x.c");
+    EXPECT_EQ(joined->time, T2);
+}
+
+TEST_F(DirSearchTest, AFileIsSearchedForOncePerRecord) {
+    setup({{"VPATH", "a;b;c"}});
+    fs.add("c/deep.c", T1);
+    Target* deep = locate("deep.c", false);
+    ASSERT_NE(deep, nullptr);
+    int after_first = fs.status_calls;
+    EXPECT_EQ(after_first, 4);  // ., a, b, c
+    fs.files.clear();
+    EXPECT_EQ(locate("deep.c", true), deep);
+    EXPECT_EQ(fs.status_calls, after_first);
+    // Cleared, as after a remake, it is looked up afresh.
+    deep->has_found_path = false;
+    deep->found_path.clear();
+    fs.add("deep.c", T3);
+    EXPECT_EQ(locate("deep.c", true), deep);
+    EXPECT_EQ(deep->found_path, "deep.c");
+    EXPECT_EQ(deep->time, T3);
+}
+
+TEST_F(DirSearchTest, SnapshotsListEachDirectoryOnce) {
+    make_state().options.dir_snapshot = true;
+    fs.add("a/one.c", T1);
+    fs.add("b/two.c", T2);
+    fs.add("b/sub/x", T1);
+    fs.add("three.c", T3);
+    fs.directory_time = T2;
+    setup({{"VPATH", "a;b"}, {"VPATH.c", "b;a"}});
+    EXPECT_EQ(fs.find_calls, 3);
+    const SearchDir& b = *path_list_for("")->at(2);
+    ASSERT_TRUE(b.has_snapshot);
+    // Subdirectories, `.` and `..` are entries too.
+    Names entries;
+    for (const SnapshotEntry& e : b.entries) entries.push_back(e.name);
+    EXPECT_EQ(entries, (Names{".", "..", "sub", "two.c"}));
+    EXPECT_EQ(snapshot_time(b, "SUB"), T2);
+
+    int status_before = fs.status_calls;
+    EXPECT_EQ(found("one.c"), "a/one.c");
+    EXPECT_EQ(found("TWO.C"), "b/TWO.C");  // entries compare without case
+    EXPECT_EQ(found("three.c"), "three.c");
+    EXPECT_EQ(found("four.c"), "-");
+    EXPECT_EQ(fs.status_calls, status_before);
+    // Taken when the directory was added: later files are not seen.
+    fs.add("a/late.c", T1);
+    EXPECT_EQ(found("late.c"), "-");
+    EXPECT_EQ(fs.find_calls, 3);
+}
+
+TEST_F(DirSearchTest, SnapshotNamesAreDosNames) {
+    struct Case {
+        const char* name;
+        const char* cut;
+    } cases[] = {
+        {"verylongname.cpp", "verylong.cpp"}, {"short.c", "short.c"},    {"a.toolong", "a.too"},
+        {"noextension1234", "noextens"},      {"a.b.c.d", "a.b.c"},      {".profile", ".pro"},
+        {"", ""},                             {"dot.", "dot."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(short_name(c.name), c.cut) << c.name;
+
+    make_state().options.dir_snapshot = true;
+    fs.add("verylong.cpp", T1);
+    fs.add("lib/abcdefgh.cppx", T2);  // held as its first 12 characters
+    fs.add("verylongname.h", T3);
+    setup({{"VPATH", "lib"}});
+    Target* long_name = lookup_target("verylongname.cpp", true, 0);
+    EXPECT_EQ(locate("verylongname.cpp", true), long_name);
+    EXPECT_EQ(long_name->time, T1);
+    EXPECT_EQ(found("abcdefgh.cpp"), "lib/abcdefgh.cpp");
+    // A long name on disk is not found under its own name.
+    EXPECT_EQ(found("verylongname.h"), "-");
+}
+
+TEST_F(DirSearchTest, SnapshotWithoutSearchListsAndOfMissingDirectories) {
+    make_state().options.dir_snapshot = true;
+    fs.add("here.c", T1);
+    setup({{"VPATH", "missing"}});
+    const SearchDir& missing = *path_list_for("")->at(1);
+    EXPECT_TRUE(missing.has_snapshot);
+    EXPECT_TRUE(missing.entries.empty());
+    EXPECT_EQ(found("here.c"), "here.c");
+
+    // Only the current directory: its snapshot answers too.
+    SetUp();
+    make_state().options.dir_snapshot = true;
+    setup_search_paths();
+    fs.add("new.c", T1);
+    EXPECT_EQ(locate("new.c", true), nullptr);
+    EXPECT_EQ(lookup_target("new.c", false, 0)->time, 0u);
+}
+
+}  // namespace
+}  // namespace kivo
