@@ -70,6 +70,10 @@ protected:
         rule(".obj.lib");
         rule(".obj.c");  // its from-suffix stands before its to-suffix
     }
+    void TearDown() override {
+        suffix_list() = SuffixList{};
+        trace_indent() = 0;
+    }
 
     Target* rule(const char* name, std::initializer_list<const char*> prereqs = {}, bool commands = true) {
         Target* t = lookup_target(name, true, 1);
