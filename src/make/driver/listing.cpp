@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "make/reader/suffixes.h"
+#include "make/update/dirsearch.h"
 
 namespace kivo {
 
@@ -42,9 +43,15 @@ void append_padded(std::string& out, std::string_view text, std::size_t width) {
 
 }  // namespace
 
-// The directory search does not keep its search lists yet: until it
-// does, the listing shows no lists. This is the one place to read them.
-std::vector<DirectoryList> search_lists_for_listing() { return {}; }
+std::vector<DirectoryList> search_lists_for_listing() {
+    std::vector<DirectoryList> lists;
+    for (const SearchPath* path : search_lists()) {
+        DirectoryList& list = lists.emplace_back();
+        list.suffix = path->suffix;
+        for (const SearchDir* dir : path->dirs) list.dirs.push_back(dir->name);
+    }
+    return lists;
+}
 
 void list_one_macro(std::string& out, const Macro& m) {
     std::size_t start = out.size();
