@@ -400,6 +400,21 @@ TEST_F(InferTest, Traces) {
               "have rule `.obj.exe'\n"
               "have chained rule `.c.obj'\n"
               "have chained prereq `x.c'\n");
+
+    // Nor a look-ahead inside a look-ahead: the outer one stays quiet.
+    SetUp();
+    suffix_list().entries = {".exe", ".obj", ".c", ".y"};
+    rule(".y.c");
+    file("x.y");
+    rule("x.obj", {"x.h"});
+    rule("x.c", {"x.h"});
+    EXPECT_EQ(traced("x.exe"),
+              "have rule `.obj.exe'\n"
+              "have chained rule `.c.obj'\n"
+              "have chained rule `.y.c'\n"
+              "have chained prereq `x.y'\n");
+    EXPECT_TRUE(get("x.obj")->attr_on & ATTR_CHAINED);
+    EXPECT_TRUE(get("x.c")->attr_on & ATTR_CHAINED);
 }
 
 }  // namespace
