@@ -1,0 +1,43 @@
+// The -p listing of N targets with two prerequisites and one shell line
+// each, and of N macros: both walks sort, so the time grows as N log N.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "make/driver/listing.h"
+#include "make/update/targets.h"
+#include "shared/macros.h"
+
+namespace kivo {
+namespace {
+
+void build_database(int n) {
+    reset_target_table();
+    reset_macro_table();
+    for (int i = 0; i < n; ++i) {
+        std::string name = "t" + std::to_string(i) + ".obj";
+        Target* t = lookup_target(name, true, 1);
+        add_prereq(t, "t" + std::to_string(i) + ".c");
+        add_prereq(t, "common.h");
+        t->commands = new_shell_line("makefile", static_cast<unsigned>(i + 1), "cl -c $<");
+        Macro* m = macro_create("M" + std::to_string(i));
+        m->value = "value " + std::to_string(i);
+        m->where = "makefile";
+        m->line = static_cast<unsigned>(i + 1);
+    }
+}
+
+void BM_Listing(benchmark::State& state) {
+    build_database(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::string out = database_listing();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetComplexityN(state.range(0));
+    reset_target_table();
+    reset_macro_table();
+}
+BENCHMARK(BM_Listing)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+}  // namespace kivo
