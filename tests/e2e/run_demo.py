@@ -26,11 +26,12 @@ def main():
         status = subprocess.call([os.path.join(bin_dir, "kmake")], cwd=work, env=env)
         print(f"(kmake exit status {status})")
         program = os.path.join(work, "hello")
-        if os.path.exists(program):
-            print("$ ./hello")
-            sys.stdout.flush()
-            status = subprocess.call([program], cwd=work)
-        return status
+        if status != 0 or not os.path.exists(program):
+            print("the example was not built")
+            return status or 1
+        print("$ ./hello")
+        sys.stdout.flush()
+        return subprocess.call([program], cwd=work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
