@@ -241,6 +241,16 @@ TEST_F(InferTest, ListedPrerequisitesAreNotAddedAgain) {
     EXPECT_EQ(prereq_names(obj), (std::vector<std::string>{"x.h", "x.c"}));
     EXPECT_EQ(obj->commands, get(".c.obj")->commands);
 
+    // A listed candidate passed over carries no mark that a later search
+    // could mistake for its own.
+    SetUp();
+    file("x.asm");
+    obj = rule("x.obj", {"x.c"}, false);
+    EXPECT_EQ(name_of(find_implicit_prereq(obj)), "x.asm");
+    EXPECT_FALSE(get("x.c")->attr_on & ATTR_EXPLICIT);
+    EXPECT_FALSE(get("x.asm")->attr_on & ATTR_EXPLICIT);
+    EXPECT_EQ(prereq_names(obj), (std::vector<std::string>{"x.c", "x.asm"}));
+
     // A listed intermediate becomes the chain's intermediate.
     SetUp();
     file("prog.c");
