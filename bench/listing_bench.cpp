@@ -15,13 +15,13 @@ void build_database(int n) {
     reset_target_table();
     reset_macro_table();
     for (int i = 0; i < n; ++i) {
-        std::string name = "t" + std::to_string(i) + ".obj";
-        Target* t = lookup_target(name, true, 1);
-        add_prereq(t, "t" + std::to_string(i) + ".c");
+        const std::string number = std::to_string(i);
+        Target* t = lookup_target(std::string("t").append(number).append(".obj"), true, 1);
+        add_prereq(t, std::string("t").append(number).append(".c"));
         add_prereq(t, "common.h");
         t->commands = new_shell_line("makefile", static_cast<unsigned>(i + 1), "cl -c $<");
-        Macro* m = macro_create("M" + std::to_string(i));
-        m->value = "value " + std::to_string(i);
+        Macro* m = macro_create(std::string("M").append(number));
+        m->value = std::string("value ").append(number);
         m->where = "makefile";
         m->line = static_cast<unsigned>(i + 1);
     }
