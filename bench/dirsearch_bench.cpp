@@ -1,0 +1,132 @@
+// Directory search at scale: one goal with N prerequisites that lie in
+// the last of four VPATH directories, looked up through the file system
+// and through -D snapshots. The time per prerequisite must not grow with N.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "make/driver/make_state.h"
+#include "make/update/dirsearch.h"
+#include "make/update/targets.h"
+#include "make/update/walk.h"
+#include "platform/fs.h"
+#include "shared/macros.h"
+
+namespace kivo {
+namespace {
+
+constexpr FileTime OLD_TIME = (40u << 25) | (1u << 21) | (2u << 16);
+constexpr FileTime NEW_TIME = (41u << 25) | (1u << 21) | (2u << 16);
+const char* const VPATH_TEXT = "d0;d1;d2;d3";
+
+// Times and listings from memory, so the search itself is measured.
+class TreeInMemory final : public FileSystem {
+public:
+    std::unordered_map<std::string, FileTime> times;                    // "d3/src1.c"
+    std::unordered_map<std::string, std::vector<DirEntry>> listings;  // "d3/"
+    int finds = 0;
+
+    static std::string key(std::string_view name) {
+        if (name.starts_with("./")) name.remove_prefix(2);
+        return std::string(name);
+    }
+    std::string host_name(std::string_view name) override { return std::string(name); }
+    std::optional<FileStatus> status(std::string_view name) override {
+        auto it = times.find(key(name));
+        if (it == times.end()) return std::nullopt;
+        FileStatus s;
+        s.time = it->second;
+        return s;
+    }
+    std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view) override {
+        ++finds;
+        auto it = listings.find(std::string(directory));
+        if (it == listings.end()) return std::vector<DirEntry>{};
+        return it->second;
+    }
+    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
+    bool write_file(std::string_view, std::string_view) override { return false; }
+    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
+    bool remove_file(std::string_view) override { return false; }
+    bool rename_file(std::string_view, std::string_view) override { return false; }
+    bool set_time(std::string_view, FileTime) override { return false; }
+    bool set_read_only(std::string_view, bool) override { return false; }
+    std::optional<std::string> current_directory() override { return std::string("/"); }
+    bool change_directory(std::string_view) override { return false; }
+};
+
+struct Tree {
+    std::vector<std::string> names;
+    TreeInMemory fs;
+
+    explicit Tree(std::size_t count) {
+        names.reserve(count);
+        std::vector<DirEntry>& last = fs.listings["d3/"];
+        for (std::size_t i = 0; i < count; ++i) {
+            names.push_back("src" + std::to_string(i) + ".c");
+            fs.times.emplace("d3/" + names.back(), OLD_TIME);
+            DirEntry entry{names.back(), {}};
+            entry.status.time = OLD_TIME;
+            last.push_back(entry);
+        }
+        fs.times.emplace("all", NEW_TIME);
+        fs.listings["./"].push_back(DirEntry{"all", {}});
+        fs.listings["./"].back().status.time = NEW_TIME;
+        set_file_system(&fs);
+    }
+    ~Tree() { set_file_system(nullptr); }
+
+    // Fresh tables: `all` depends on every name; the search lists are set
+    // up as after reading.
+    void build(bool snapshot) {
+        reset_target_table();
+        reset_macro_table();
+        make_state() = MakeState{};
+        make_state().options.dir_snapshot = snapshot;
+        dir_search_state() = DirSearchState{};
+        macro_define("VPATH", std::string(VPATH_TEXT), 0, PREC_MAKEFILE);
+        Target* all = lookup_target("all", true, 1);
+        all->commands = new_shell_line("makefile", 1, "build $@");
+        for (const std::string& name : names) add_prereq(all, name);
+        setup_search_paths();
+    }
+};
+
+// locate alone, for every name once.
+void BM_LocateAlongVpath(benchmark::State& state) {
+    Tree tree(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.build(false);
+        state.ResumeTiming();
+        for (const std::string& name : tree.names) benchmark::DoNotOptimize(locate(name, true));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The whole walk of an up-to-date goal, with and without -D.
+void walk(benchmark::State& state, bool snapshot) {
+    Tree tree(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.fs.finds = 0;
+        tree.build(snapshot);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(update_target(lookup_target("all", false, 0), nullptr));
+        if (make_state().made_something) state.SkipWithError("something was out of date");
+        if (tree.fs.finds != (snapshot ? 5 : 0)) state.SkipWithError("a directory was listed twice");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_WalkAlongVpath(benchmark::State& state) { walk(state, false); }
+void BM_WalkWithSnapshots(benchmark::State& state) { walk(state, true); }
+
+BENCHMARK(BM_LocateAlongVpath)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkAlongVpath)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkWithSnapshots)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace kivo
