@@ -1,0 +1,6 @@
+#include "calc.h"
+
+number times(number a, number b)
+{
+    return a * b;
+}

@@ -1,0 +1,6 @@
+#include "report.h"
+
+int number(void)
+{
+    return 42;
+}

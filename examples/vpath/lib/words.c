@@ -1,0 +1,6 @@
+#include "report.h"
+
+const char *word(void)
+{
+    return "answer";
+}
