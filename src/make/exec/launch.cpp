@@ -43,11 +43,29 @@ int not_started(const std::string& text) {
     return STATUS_NOT_STARTED;
 }
 
+// The paging file's name, fixed at the first start under the miser. The
+// miser creates the file itself (exclusively) for each start, so nothing
+// is left behind when a start never happens; a directory that takes no
+// file gives a name the miser cannot write, which it reports.
+void make_paging_name() {
+    LaunchState& state = launch_state();
+    if (!state.paging_file.empty()) return;
+    if (auto name = create_temp_file(state.absolute_dir + "mk", ".pag")) {
+        file_system().remove_file(*name);
+        state.paging_file = *name;
+    } else {
+        state.paging_file = state.absolute_dir + "mkXXXXXX.pag";
+    }
+}
+
 // Starts the request, in place of make when overlay_exec is on, else
 // under the memory miser when it is on.
 int start(SpawnRequest& request, bool miser) {
     if (make_state().interrupt_count) return 1;
-    if (miser && !OS2_BUILD && !overlay_exec()) return miser_start(request);
+    if (miser && !OS2_BUILD && !overlay_exec()) {
+        make_paging_name();
+        return miser_start(request);
+    }
     if (overlay_exec()) {
         int error = exec_in_place(request);
         return not_started(std::strerror(error));
@@ -61,11 +79,6 @@ std::string interpreter_path() {
     const BuiltinState& builtins = builtin_state();
     if (builtins.interpreter) return *builtins.interpreter;
     return command_interpreter();
-}
-
-void make_paging_name(bool miser) {
-    LaunchState& state = launch_state();
-    if (miser && state.paging_file.empty()) state.paging_file = temp_name(TempKind::paging);
 }
 
 }  // namespace
@@ -89,7 +102,6 @@ bool is_shell_command(std::string_view word) {
 
 int spawn_interpreter(std::string_view line, bool miser) {
     miser = miser || make_state().options.miser;
-    if (!OS2_BUILD) make_paging_name(miser);
     SpawnRequest request;
     request.program = file_system().host_name(interpreter_path());
     // The line goes over whole: the interpreter reads it as written.
@@ -100,7 +112,6 @@ int spawn_interpreter(std::string_view line, bool miser) {
 int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser) {
     if (OS2_BUILD) return os2_spawn(program, arguments);
     miser = miser || make_state().options.miser;
-    make_paging_name(miser);
     ProgramSearch search = search_program(program, environment().get("PATH"));
     if (search.found.kind == ProgramKind::none)
         return not_started(std::strerror(search.error ? search.error : ENOENT));

@@ -20,11 +20,6 @@
 
 namespace kivo {
 
-MiserState& miser_state() {
-    static MiserState state;
-    return state;
-}
-
 namespace {
 
 // The largest piece written or read at once: 0xFFF paragraphs.
@@ -46,11 +41,9 @@ bool break_seen() { return make_state().interrupt_count != 0; }
 bool page_out(const std::string& name, bool& held) {
     held = false;
     if (name.empty()) return false;
-    // The launcher created the file exclusively; after a call removed it,
-    // it is made anew the same way, never by opening whatever has the name.
-    if (miser_state().removed_file == name) {
-        if (!create_exclusive_file(name)) return false;
-    }
+    // Made anew for every call, exclusively: never by opening whatever
+    // has the name.
+    if (!create_exclusive_file(name)) return false;
     held = true;
     std::unique_ptr<OpenFile> file = file_system().open(name, OpenMode::read_write);
     if (!file || !file->truncate(0)) return false;
@@ -78,7 +71,6 @@ bool page_in(const std::string& name) {
 
 void remove_paging_file(const std::string& name, bool held) {
     if (held) file_system().remove_file(name);
-    miser_state().removed_file = name;
 }
 
 }  // namespace

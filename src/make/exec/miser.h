@@ -14,14 +14,6 @@ namespace kivo {
 inline constexpr int MISER_CANT_WRITE = -16;  // the paging file was not written
 inline constexpr int MISER_CANT_FREE = -17;   // make's memory was not released
 
-struct MiserState {
-    // The paging file the last call removed; the next call under the same
-    // name has to create it anew.
-    std::string removed_file;
-};
-
-MiserState& miser_state();
-
 // Starts the request under the miser with launch_state().paging_file as
 // the paging file, and waits. Returns the status word of the child, the
 // interrupt word 0x100 when a break came before the child was started,

@@ -22,22 +22,21 @@ protected:
     void SetUp() override {
         make_state() = MakeState{};
         launch_state() = LaunchState{};
-        miser_state() = MiserState{};
         auto made = create_temp_file((fs::temp_directory_path() / "miser-test-").string(), "");
         ASSERT_TRUE(made);
         fs::remove(*made);
         dir_ = *made;
         fs::create_directory(dir_);
-        // As the launcher leaves it: created once, exclusively.
+        // As the launcher leaves it: a unique name, no file yet.
         auto paging = create_temp_file(dir_ + "/mk", ".pag");
         ASSERT_TRUE(paging);
+        fs::remove(*paging);
         paging_ = launch_state().paging_file = *paging;
         marker_ = dir_ + "/child-ran";
     }
     void TearDown() override {
         make_state() = MakeState{};
         launch_state() = LaunchState{};
-        miser_state() = MiserState{};
         fs::remove_all(dir_);
     }
 
@@ -78,7 +77,6 @@ TEST_F(MiserTest, PagesOutAroundTheChildAndRemovesThePagingFile) {
         EXPECT_EQ(out, verbose ? "Paging to disk ... done\r\npaged\nPaging from disk ... done\r\n" : "paged\n");
         EXPECT_FALSE(fs::exists(paging_));
     }
-    EXPECT_EQ(miser_state().removed_file, paging_);
 }
 
 TEST_F(MiserTest, SomethingElseUnderTheRemovedNameIsNeitherWrittenNorRemoved) {
