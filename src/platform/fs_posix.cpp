@@ -85,9 +85,14 @@ public:
     }
 
     std::optional<FileStatus> status(std::string_view name) override {
-        std::string host = host_name(name);
+        // One call when the name exists as written, the common case.
+        std::string host = slashes(name);
         struct stat st;
-        if (host.empty() || ::stat(host.c_str(), &st) != 0) return std::nullopt;
+        if (host.empty()) return std::nullopt;
+        if (::stat(host.c_str(), &st) == 0) return status_of(st);
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        std::string resolved = resolve_case(host);
+        if (resolved == host || ::stat(resolved.c_str(), &st) != 0) return std::nullopt;
         return status_of(st);
     }
 
@@ -110,8 +115,12 @@ public:
     }
 
     std::optional<std::string> read_file(std::string_view name) override {
-        std::string host = host_name(name);
+        std::string host = slashes(name);
         int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            std::string resolved = resolve_case(host);
+            if (resolved != host) fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+        }
         if (fd < 0) return std::nullopt;
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -22,7 +22,7 @@ class NameTable {
 public:
     // The newest record whose name equals `name` under names_equal.
     Record* find(std::string_view name) const {
-        auto it = by_folded_.find(folded(name));
+        auto it = by_folded_.find(name);
         if (it == by_folded_.end()) return nullptr;
         const auto& chain = it->second;
         for (auto r = chain.rbegin(); r != chain.rend(); ++r)
@@ -62,7 +62,21 @@ private:
         return key;
     }
 
-    std::unordered_map<std::string, std::vector<Record*>> by_folded_;
+    // Lookups hash and compare the folded spelling without making a copy.
+    struct FoldedHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            std::size_t h = 1469598103934665603ull;
+            for (char c : name) h = (h ^ static_cast<unsigned char>(fold_case(c))) * 1099511628211ull;
+            return h;
+        }
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return equal_ignoring_case(a, b); }
+    };
+
+    std::unordered_map<std::string, std::vector<Record*>, FoldedHash, FoldedEqual> by_folded_;
     std::vector<Record*> creation_order_;
 };
 

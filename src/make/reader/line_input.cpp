@@ -100,7 +100,23 @@ int LineReader::read_line(std::string& line) {
     line.clear();
     continuation_lines_ = 1;
     int c;
-    while ((c = read_char(line)) != '\n' && c != END_OF_TEXT) line.push_back(static_cast<char>(c));
+    for (;;) {
+        // Plain runs go over in one piece; only the characters that may
+        // start a comment, a continuation or a line end go one by one.
+        if (raw_back_ == NONE && logical_back_ == NONE) {
+            std::size_t run = pos_;
+            while (run < text_.size()) {
+                char ch = text_[run];
+                if (ch == '\n' || ch == '\\' || ch == '#' || ch == '\r' || ch == 0x1A) break;
+                ++run;
+            }
+            line.append(text_, pos_, run - pos_);
+            pos_ = run;
+        }
+        c = read_char(line);
+        if (c == '\n' || c == END_OF_TEXT) break;
+        line.push_back(static_cast<char>(c));
+    }
     std::size_t end = line.size();
     while (end > 0 && is_white(line[end - 1])) --end;
     line.resize(end);
