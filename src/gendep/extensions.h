@@ -1,8 +1,63 @@
 #pragma once
 // Extension records and the VPATH lists, made from the template's and the
 // built-in .TYPE, .BUILD, .HDR, .HDRPATH, GENDEP_SUFFIX and VPATH macros.
+// Tests reset them with `extension_state() = ExtensionState{}`.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gendep/search.h"
+
 namespace kivo::gendep {
 
+// ExtensionRecord types.
+inline constexpr std::uint16_t EXT_TYPE_SOURCE = 's';
+inline constexpr std::uint16_t EXT_TYPE_HEADER = 'h';
+
+// ExtensionRecord flags.
+inline constexpr std::uint8_t EXT_LISTED = 0x01;  // an SRCS file has this extension
+inline constexpr std::uint8_t EXT_C = 0x02;       // scanned as C
+
+struct ExtensionRecord {
+    ExtensionRecord* next = nullptr;
+    std::string ext;                            // ".c"
+    std::optional<std::string> header_pattern;  // .HDR.ext, not expanded
+    std::optional<std::string> header_path;     // .HDRPATH.ext, not expanded
+    ExtensionRecord* build = nullptr;           // the object extension
+    std::uint16_t type = 0;                     // EXT_TYPE_*, 0 neither
+    std::uint8_t flags = 0;
+};
+
+struct VpathList {
+    std::string ext;  // the extension served
+    SearchList dirs;
+};
+
+struct ExtensionState {
+    std::deque<ExtensionRecord> records;  // stable addresses
+    ExtensionRecord* first = nullptr;     // newest first
+    std::optional<SearchList> default_vpath;
+    std::vector<VpathList> vpaths;        // per extension, newest first
+    // Whether a path names a normal file, as found the first time.
+    std::unordered_map<std::string, bool> known_files;
+};
+
+ExtensionState& extension_state();
+
 void setup_extensions();
+
+// The record of an extension (compared like names); nullptr when none.
+ExtensionRecord* find_extension(std::string_view ext);
+// The record, made on first mention.
+ExtensionRecord* extension_record(std::string_view ext);
+// The record of a file name's extension.
+ExtensionRecord* extension_record_of(std::string_view name);
+
+// The verbose listing of the extensions SRCS uses.
+void list_extensions();
 
 }  // namespace kivo::gendep

@@ -21,6 +21,8 @@ struct FileItem {
     FileItem* source = nullptr;       // OBJS item: the SRCS item it is built from
     DependencyNode* deps = nullptr;   // OBJS item or scanned header: its includes
     std::uint8_t flags = 0;
+    std::uint32_t walk_mark = 0;      // last dependency-line walk that met it
+    std::uint32_t name_rank = 0;      // order of the written name while writing; 0 none
     std::string name;
 
     // The name as the makefile shows it.
@@ -32,6 +34,7 @@ struct DependencyNode {
     FileItem* item = nullptr;
     DependencyNode* next = nullptr;      // next include of the same file
     DependencyNode* children = nullptr;  // the includes of that header
+    std::uint32_t walk_mark = 0;         // last dependency-line walk that met it
 };
 
 // The part of a path after its last `\`, `/` or `:`.

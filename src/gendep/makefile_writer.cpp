@@ -1,8 +1,8 @@
 #include "gendep/makefile_writer.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 #include "gendep/file_items.h"
@@ -40,20 +40,25 @@ const Macro* rewritten_macro(std::string_view text) {
     return replace ? m : nullptr;
 }
 
-// Every distinct name an object depends on, in name order.
+// Every distinct name an object depends on, in name order. Each walk
+// stamps the nodes and items it meets, so shared subtrees are taken once.
 class DependencySet {
 public:
-    DependencySet() : names_(NameOrder{shared_settings().ignore_case}) {}
+    DependencySet() : walk_(++walks_) {}
 
-    void collect(const DependencyNode* first) {
-        std::vector<const DependencyNode*> pending{first};
+    void collect(DependencyNode* first) {
+        std::vector<DependencyNode*> pending{first};
         while (!pending.empty()) {
-            const DependencyNode* node = pending.back();
+            DependencyNode* node = pending.back();
             pending.pop_back();
             // A node met again brings only what it brought the first time:
             // its children and later siblings were taken then.
-            for (; node && visited_.insert(node).second; node = node->next) {
-                if (node->item) add(node->item->written_name());
+            for (; node && node->walk_mark != walk_; node = node->next) {
+                node->walk_mark = walk_;
+                if (node->item && node->item->walk_mark != walk_) {
+                    node->item->walk_mark = walk_;
+                    items_.push_back(node->item);
+                }
                 if (node->children) {
                     if (node->next) pending.push_back(node->next);
                     pending.push_back(node->children);
@@ -63,22 +68,76 @@ public:
         }
     }
 
-    const std::set<std::string_view, NameOrder>& names() const { return names_; }
-
-private:
-    void add(std::string_view name) {
-        if (names_.count(name)) return;
-        if (names_.size() >= DEPENDENCY_NAMES_MAX) {
-            if (dropped_.insert(name).second)
-                gendep_warning("dependencies overflow.  Max %d", static_cast<int>(DEPENDENCY_NAMES_MAX + 1));
-            return;
+    // Items may still share a written name (two VPATH directories).
+    std::vector<std::string_view> names() {
+        NameOrder order{shared_settings().ignore_case};
+        std::vector<std::string_view> names;
+        names.reserve(items_.size());
+        if (items_.size() <= DEPENDENCY_NAMES_MAX) {
+            bool ranked = std::all_of(items_.begin(), items_.end(), [](const FileItem* i) { return i->name_rank; });
+            if (ranked) {
+                std::sort(items_.begin(), items_.end(),
+                          [](const FileItem* a, const FileItem* b) { return a->name_rank < b->name_rank; });
+                std::uint32_t last = 0;
+                for (const FileItem* item : items_) {
+                    if (item->name_rank != last) names.push_back(item->written_name());
+                    last = item->name_rank;
+                }
+                return names;
+            }
+            for (const FileItem* item : items_) names.push_back(item->written_name());
+            std::sort(names.begin(), names.end(), order);
+            auto same = [&order](std::string_view a, std::string_view b) { return !order(a, b) && !order(b, a); };
+            names.erase(std::unique(names.begin(), names.end(), same), names.end());
+            return names;
         }
-        names_.insert(name);
+        // Past the limit the names met first are the ones kept.
+        std::set<std::string_view, NameOrder> kept(order), dropped(order);
+        for (const FileItem* item : items_) {
+            std::string_view name = item->written_name();
+            if (kept.count(name)) continue;
+            if (kept.size() >= DEPENDENCY_NAMES_MAX) {
+                if (dropped.insert(name).second)
+                    gendep_warning("dependencies overflow.  Max %d", static_cast<int>(DEPENDENCY_NAMES_MAX + 1));
+                continue;
+            }
+            kept.insert(name);
+        }
+        names.assign(kept.begin(), kept.end());
+        return names;
     }
 
-    std::set<std::string_view, NameOrder> names_;
-    std::set<std::string_view, NameOrder> dropped_{NameOrder{shared_settings().ignore_case}};
-    std::unordered_set<const DependencyNode*> visited_;
+private:
+    static inline std::uint32_t walks_ = 0;
+    std::uint32_t walk_;
+    std::vector<const FileItem*> items_;
+};
+
+// Numbers the scanned headers in the order of their written names (equal
+// names alike), so that each object's names sort as numbers.
+class NameRanks {
+public:
+    NameRanks() {
+        for (FileItem& item : file_lists().scanned_headers) items_.push_back(&item);
+        NameOrder order{shared_settings().ignore_case};
+        std::sort(items_.begin(), items_.end(),
+                  [&order](const FileItem* a, const FileItem* b) { return order(a->written_name(), b->written_name()); });
+        std::uint32_t rank = 0;
+        const FileItem* previous = nullptr;
+        for (FileItem* item : items_) {
+            if (!previous || order(previous->written_name(), item->written_name())) ++rank;
+            item->name_rank = rank;
+            previous = item;
+        }
+    }
+    ~NameRanks() {
+        for (FileItem* item : items_) item->name_rank = 0;
+    }
+    NameRanks(const NameRanks&) = delete;
+    NameRanks& operator=(const NameRanks&) = delete;
+
+private:
+    std::vector<FileItem*> items_;
 };
 
 [[noreturn]] void write_failure(const std::string& name, const std::string& system_text) {
@@ -182,6 +241,7 @@ std::string rewritten_template(std::string_view copy) {
 std::string dependency_lines() {
     std::string out;
     FileList& objs = file_lists().objs;
+    NameRanks ranks;
     std::size_t remaining = objs.size();
     for (const FileItem& obj : objs) {
         --remaining;

@@ -1,8 +1,262 @@
 #include "gendep/scan.h"
 
-namespace kivo::gendep {
+#include <cstdio>
+#include <optional>
 
-// No scanner yet: every object keeps an empty include tree.
-void scan_dependencies() {}
+#include "gendep/at_macro.h"
+#include "gendep/extensions.h"
+#include "gendep/gendep_state.h"
+#include "gendep/messages.h"
+#include "gendep/word_list.h"
+#include "platform/fs.h"
+#include "shared/expand.h"
+#include "shared/regex.h"
+
+namespace kivo::gendep {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view skip_blanks(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    return text.substr(i);
+}
+
+void compile_pattern(const std::string& pattern) {
+    if (const char* message = regex_compile(pattern)) gendep_fatal("regex: %s", message);
+}
+
+// `#include <name>` or `#include "name"`; anything else after the word is
+// a name that cannot be found.
+void scan_c_include_line(std::string_view line) {
+    line = skip_blanks(line);
+    if (line.empty() || line[0] != '#') return;
+    line = skip_blanks(line.substr(1));
+    std::size_t word_end = 0;
+    while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
+    if (line.substr(0, word_end) != "include") return;
+    line = skip_blanks(line.substr(word_end));
+    if (line.empty()) return;
+    char open = line[0];
+    if (open == '<' || open == '"') {
+        char close = open == '<' ? '>' : '"';
+        std::size_t end = line.find(close, 1);
+        std::string_view name = line.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+        std::string_view shown = line.substr(0, end == std::string_view::npos ? std::string_view::npos : end + 1);
+        resolve_include(name, shown, open == '<', scan_lines);
+        return;
+    }
+    std::size_t end = 0;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    report_missing(line.substr(0, end), line.substr(0, end));
+}
+
+void scan_c_lines(const std::string& text) {
+    ScanState& state = scan_state();
+    for (std::string_view line : text_lines(text)) {
+        ++state.line;
+        scan_c_include_line(line);
+    }
+}
+
+void scan_pattern_lines(const std::string& text) {
+    ScanState& state = scan_state();
+    // The pattern is compiled again after anything else used the engine
+    // (expanding a header path, a nested scan).
+    std::string pattern = expand_text(state.header_pattern);
+    if (pattern.empty()) return;
+    compile_pattern(pattern);
+    for (std::string_view line : text_lines(text)) {
+        ++state.line;
+        if (!regex_match(line)) continue;
+        std::optional<RegexGroup> group = regex_group(1);
+        if (!group) continue;
+        std::string name(line.substr(group->start, group->end - group->start));
+        if (name.size() > PATTERN_NAME_MAX) name.resize(PATTERN_NAME_MAX);
+        if (name.empty()) continue;
+        unsigned scans = state.scans_started;
+        resolve_include(name, name, false, scan_lines);
+        if (state.scans_started != scans) compile_pattern(pattern);
+    }
+}
+
+void print_indent(unsigned level) { std::printf("\t%*s", static_cast<int>(level * 5), ""); }
+
+}  // namespace
+
+ScanState& scan_state() {
+    static ScanState state;
+    return state;
+}
+
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r' && end < text.size()) line.remove_suffix(1);
+        lines.push_back(line);
+        start = next;
+    }
+    return lines;
+}
+
+void build_header_list() {
+    ScanState& state = scan_state();
+    state.header_dirs.clear();
+    if (state.header_path.empty()) return;
+    bool system = false;
+    for (const std::string& word : split_words(expand_text(state.header_path))) {
+        if (word == "|") {
+            system = true;
+            continue;
+        }
+        if (state.header_dirs.size() >= HEADER_DIRS_MAX) continue;
+        state.header_dirs.push_back(make_search_dir(word, system));
+    }
+}
+
+DependencyNode* scan_in_frame(const std::string& path, const std::function<void(const std::string&)>& read_body) {
+    ScanState& state = scan_state();
+    if (gendep_options().verbose) {
+        print_indent(state.level);
+        std::printf("%s\n", path.c_str());
+    }
+    ++state.scans_started;
+    ScopedAtValue at(path);
+    SearchList parent_dirs = std::move(state.header_dirs);
+    build_header_list();
+    ++state.level;
+    std::string parent_file = std::move(state.file);
+    unsigned parent_line = state.line;
+    DependencyNode* parent_includes = state.includes;
+    state.file = path;
+    state.line = 0;
+    state.includes = nullptr;
+
+    if (std::optional<std::string> text = file_system().read_file(path))
+        read_body(*text);
+    else
+        print_system_error(path);
+
+    DependencyNode* includes = state.includes;
+    state.includes = parent_includes;
+    state.file = std::move(parent_file);
+    state.line = parent_line;
+    --state.level;
+    state.header_dirs = std::move(parent_dirs);
+    return includes;
+}
+
+void resolve_include(std::string_view name, std::string_view shown_text, bool search_from_second,
+                     FileScanner scan_one) {
+    ScanState& state = scan_state();
+    FileLists& lists = file_lists();
+    std::string out;
+    int found = find_file(out, name, state.header_dirs, search_from_second ? 1 : 0);
+    if (found == FOUND_NONE) {
+        report_missing(name, shown_text);
+        return;
+    }
+    if (found == FOUND_SYSTEM_SKIPPED) return;
+    canonical_path(out);
+    auto mark = [found](FileItem* item) {
+        if (found == FOUND_ON_VPATH)
+            item->flags |= FI_NAME_ONLY;
+        else
+            item->flags &= static_cast<std::uint8_t>(~FI_NAME_ONLY);
+    };
+    mark((found == FOUND_ELSEWHERE ? lists.exthdrs : lists.hdrs).insert(out));
+
+    DependencyNode* node = lists.new_node();
+    node->next = state.includes;
+    state.includes = node;
+
+    FileItem* item = lists.scanned_headers.find(out);
+    if (item && state.in_progress.count(item)) {
+        // Reached again while it is being scanned: no second scan. Its
+        // includes are known only when that scan ends.
+        node->item = item;
+        state.waiting_nodes[item].push_back(node);
+        return;
+    }
+    if (item && !gendep_options().slow) {
+        node->item = item;
+        node->children = item->deps;
+        return;
+    }
+    if (!item) {
+        item = lists.scanned_headers.insert(out);
+        mark(item);
+    }
+    node->item = item;
+    state.in_progress.insert(item);
+    DependencyNode* children = scan_one(item->name);
+    state.in_progress.erase(item);
+    node->children = children;
+    item->deps = children;
+    if (auto waiting = state.waiting_nodes.find(item); waiting != state.waiting_nodes.end()) {
+        for (DependencyNode* n : waiting->second) n->children = children;
+        state.waiting_nodes.erase(waiting);
+    }
+}
+
+void report_missing(std::string_view name, std::string_view shown_text) {
+    FileList& missing = file_lists().missing_headers;
+    if (missing.find(name)) return;
+    missing.insert(name);
+    const GendepOptions& options = gendep_options();
+    if (options.quiet) return;
+    const ScanState& state = scan_state();
+    std::string shown(shown_text);
+    if (!options.verbose) {
+        gendep_warning("%s (line %u): can't find %s", state.file.c_str(), state.line, shown.c_str());
+        return;
+    }
+    print_indent(state.level);
+    std::printf("%s (line %u): can't find %s.\n", state.file.c_str(), state.line, shown.c_str());
+}
+
+DependencyNode* scan_lines(const std::string& path) {
+    bool c_kind = scan_state().kind == ScanKind::c;
+    return scan_in_frame(path, c_kind ? scan_c_lines : scan_pattern_lines);
+}
+
+void scan_dependencies() {
+    const GendepOptions& options = gendep_options();
+    if (options.dependency_mode == DEP_NONE) return;
+    ScanState& state = scan_state();
+    if (options.verbose) {
+        list_extensions();
+        std::printf("Scanning for dependencies:\n");
+    }
+    for (FileItem& obj : file_lists().objs) {
+        const FileItem* source = obj.source;
+        if (!source) continue;
+        const ExtensionRecord* record = extension_record_of(source->name);
+        if (!record) continue;
+        state.kind = (record->flags & EXT_C) ? ScanKind::c : ScanKind::pattern;
+        if (state.kind == ScanKind::pattern && (!record->header_pattern || record->header_pattern->empty())) {
+            if (options.verbose) {
+                print_indent(state.level);
+                std::printf("%s (skipped)\n", source->name.c_str());
+            }
+            continue;
+        }
+        state.header_pattern = record->header_pattern.value_or("");
+        state.header_path = record->header_path.value_or("");
+        std::string path;
+        if (find_source(path, source->name) == FOUND_NONE) {
+            gendep_warning("missing project source file %s", source->name.c_str());
+            continue;
+        }
+        obj.deps = scan_lines(path);
+    }
+    if (options.verbose) std::printf("\n");
+}
 
 }  // namespace kivo::gendep

@@ -1,8 +1,78 @@
 #pragma once
 // Scanning every object's source for the headers it includes; the include
-// trees end up in the `deps` of the OBJS items.
+// trees end up in the `deps` of the OBJS items. Holds the frame every file
+// scan runs in (the macro @, the header search list, the nesting level),
+// the handling of one include, and the line scanners that need no
+// preprocessor: `#include` lines of C, and a regular expression for the
+// other languages. Lines are read whole, however long.
+// Tests reset the state with `scan_state() = ScanState{}`.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gendep/file_items.h"
+#include "gendep/search.h"
+
 namespace kivo::gendep {
 
+// Header search lists hold at most this many directories.
+inline constexpr std::size_t HEADER_DIRS_MAX = 20;
+// Names taken from a pattern's first group are cut to this length.
+inline constexpr std::size_t PATTERN_NAME_MAX = 259;
+
+enum class ScanKind { c, pattern };
+
+// Scans one file inside the frame and returns its include list.
+using FileScanner = DependencyNode* (*)(const std::string& path);
+
+struct ScanState {
+    // Of the current source, kept for all the headers reached from it.
+    ScanKind kind = ScanKind::pattern;
+    std::string header_pattern;
+    std::string header_path;
+
+    SearchList header_dirs;
+    unsigned level = 0;
+    // The file being scanned: its name and line for reports, and its
+    // include list so far (newest first).
+    std::string file;
+    unsigned line = 0;
+    DependencyNode* includes = nullptr;
+    unsigned scans_started = 0;  // tells a line scanner a nested scan ran
+
+    // Headers whose scan has not ended: a header reached again meanwhile
+    // is not scanned again, and its node gets the children once known.
+    std::unordered_set<const FileItem*> in_progress;
+    std::unordered_map<const FileItem*, std::vector<DependencyNode*>> waiting_nodes;
+};
+
+ScanState& scan_state();
+
 void scan_dependencies();
+
+// The header search list from the header path text, with @ as it is now.
+void build_header_list();
+
+// The frame of a file scan: verbose line, @, header list and level are set
+// for `read_body`, which gets the file's text (or is not called when the
+// file cannot be read), and put back afterwards.
+DependencyNode* scan_in_frame(const std::string& path, const std::function<void(const std::string&)>& read_body);
+
+// One include of the file being scanned: found headers go to HDRS or
+// EXTHDRS and are scanned once with `scan_one` (every time under -s).
+void resolve_include(std::string_view name, std::string_view shown_text, bool search_from_second,
+                     FileScanner scan_one);
+
+// "can't find" for a name not reported before (silent under -q).
+void report_missing(std::string_view name, std::string_view shown_text);
+
+// The line scanner for the current scan kind.
+DependencyNode* scan_lines(const std::string& path);
+
+// The lines of a text: a CR before the LF is dropped.
+std::vector<std::string_view> text_lines(std::string_view text);
 
 }  // namespace kivo::gendep

@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "gendep/extensions.h"
 #include "gendep/file_items.h"
 #include "gendep/gendep_state.h"
+#include "gendep/scan.h"
 #include "platform/fs.h"
 #include "shared/location.h"
 #include "shared/macros.h"
@@ -41,6 +43,8 @@ protected:
     static void reset() {
         gendep_state() = GendepState{};
         file_lists() = FileLists{};
+        extension_state() = ExtensionState{};
+        scan_state() = ScanState{};
         reset_macro_table();
         shared_settings() = SharedSettings{};
         current_location() = SourceLocation{};

@@ -1,0 +1,167 @@
+#include "gendep/search.h"
+
+#include <cctype>
+
+#include "gendep/extensions.h"
+#include "gendep/gendep_state.h"
+#include "platform/fs.h"
+#include "shared/names.h"
+#include "shared/paths.h"
+
+namespace kivo::gendep {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The separator a path is written with, as directories are joined here.
+char separator_of(std::string_view path) {
+    return path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos ? '\\' : '/';
+}
+
+std::size_t drive_length(std::string_view path) {
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' ? 2 : 0;
+}
+
+// Both separators stand for the same thing on this host.
+bool same_directory(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    std::string x(a), y(b);
+    for (char& c : x)
+        if (c == '\\') c = '/';
+    for (char& c : y)
+        if (c == '\\') c = '/';
+    return names_equal(x, y);
+}
+
+bool is_current_directory(std::string_view dir) { return dir == "./" || dir == ".\\"; }
+
+}  // namespace
+
+bool is_normal_file(const std::string& path) {
+    auto& known = extension_state().known_files;
+    if (auto it = known.find(path); it != known.end()) return it->second;
+    auto status = file_system().status(path);
+    bool normal = status && !status->is_directory;
+    known.emplace(path, normal);
+    return normal;
+}
+
+namespace {
+
+const SearchList& current_directory_only() {
+    static const SearchList list{make_search_dir(".")};
+    return list;
+}
+
+}  // namespace
+
+SearchDir make_search_dir(std::string_view directory, bool system) {
+    SearchDir dir;
+    dir.system = system;
+    // Joining nothing to a directory leaves it ending in the separator.
+    dir.path = join_directory(directory.empty() ? std::string_view(".") : directory, "");
+    return dir;
+}
+
+std::string normalise_separators(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out += path[i];
+        if (path[i] == '\\' && i + 1 < path.size() && path[i + 1] == '\\') ++i;
+    }
+    char separator = separator_of(out);
+    for (char& c : out)
+        if (is_separator(c)) c = separator;
+    return out;
+}
+
+void canonical_path(std::string& path) {
+    std::size_t start = drive_length(path);
+    char separator = separator_of(path);
+    bool rooted = start < path.size() && is_separator(path[start]);
+
+    struct Component {
+        std::string_view text;
+        bool followed;  // by a separator
+    };
+    std::vector<Component> kept;
+    std::string_view rest = std::string_view(path).substr(start);
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && is_separator(rest[i])) ++i;
+        std::size_t end = i;
+        while (end < rest.size() && !is_separator(rest[end])) ++end;
+        if (end == i) break;
+        std::string_view text = rest.substr(i, end - i);
+        bool followed = end < rest.size();
+        i = end;
+        if (followed && text == ".") continue;
+        if (followed && text == ".." && !kept.empty() && kept.back().text.back() != '.') {
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back({text, followed});
+    }
+
+    std::string out(path.substr(0, start));
+    if (rooted) out += separator;
+    for (const Component& c : kept) {
+        out += c.text;
+        if (c.followed) out += separator;
+    }
+    path = std::move(out);
+}
+
+std::string_view directory_part(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+}
+
+std::string_view extension_of(std::string_view path) {
+    std::string_view name = path.substr(directory_part(path).size());
+    std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+const SearchList& vpath_dirs_for(std::string_view name) {
+    const ExtensionState& state = extension_state();
+    std::string_view ext = extension_of(name);
+    for (const VpathList& list : state.vpaths)
+        if (names_equal(list.ext, ext)) return list.dirs;
+    return state.default_vpath ? *state.default_vpath : current_directory_only();
+}
+
+bool on_vpath(std::string_view path) {
+    std::string_view dir = directory_part(path);
+    if (dir.empty()) return false;
+    for (const SearchDir& d : vpath_dirs_for(path))
+        if (same_directory(d.path, dir)) return true;
+    return false;
+}
+
+int find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
+    for (std::size_t i = first; i < dirs.size(); ++i) {
+        const SearchDir& dir = dirs[i];
+        std::string path = is_current_directory(dir.path) ? std::string() : dir.path;
+        path += name;
+        out = normalise_separators(path);
+        canonical_path(out);
+        if (!is_normal_file(out)) continue;
+        if (dir.system && gendep_options().dependency_mode != DEP_SYSTEM) return FOUND_SYSTEM_SKIPPED;
+        if (on_vpath(out)) return FOUND_ON_VPATH;
+        if (out.find_first_of("\\/") != std::string::npos) return FOUND_ELSEWHERE;
+        return FOUND_HERE;
+    }
+    return FOUND_NONE;
+}
+
+int find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
+    if (!starts_with_separator(name.substr(drive_length(name)))) return find_along(out, name, dirs, first);
+    out = normalise_separators(name);
+    return is_normal_file(out) && file_system().open(out, OpenMode::read) ? FOUND_ELSEWHERE : FOUND_NONE;
+}
+
+int find_source(std::string& out, std::string_view name) { return find_along(out, name, vpath_dirs_for(name)); }
+
+}  // namespace kivo::gendep

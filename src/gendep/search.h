@@ -1,0 +1,65 @@
+#pragma once
+// Finding files along directory lists: the VPATH lists, path
+// normalisation, and the search of a name with a result that tells where
+// it was found (here, elsewhere, on VPATH, or in a system directory that
+// the dependency mode leaves out).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivo::gendep {
+
+struct SearchDir {
+    std::string path;     // ends in a separator (or `:`)
+    bool system = false;  // header directory after "|"
+};
+
+using SearchList = std::vector<SearchDir>;
+
+// find_along / find_file results.
+inline constexpr int FOUND_NONE = 0;
+inline constexpr int FOUND_HERE = 1;
+inline constexpr int FOUND_ELSEWHERE = 2;
+inline constexpr int FOUND_ON_VPATH = 3;
+inline constexpr int FOUND_SYSTEM_SKIPPED = 4;
+
+// A directory of a search list: the separator is added unless the text
+// already ends in `\`, `/` or `:`.
+SearchDir make_search_dir(std::string_view directory, bool system = false);
+
+// A doubled backslash becomes one, and every `\` or `/` becomes the
+// separator the text is written with (`\` when it holds no `/`).
+std::string normalise_separators(std::string_view path);
+
+// In place, after an optional drive: runs of separators become one, "."
+// components are dropped, and "x/.." pairs cancel (a leading ".." stays).
+void canonical_path(std::string& path);
+
+// The text up to and including the last separator or drive colon.
+std::string_view directory_part(std::string_view path);
+// The extension of the last component, dot included; empty when none.
+std::string_view extension_of(std::string_view path);
+
+// Whether a path names a file that is not a directory. Files do not come
+// or go while gendep runs, and a header is looked up at every include of
+// it: each path is asked of the file system once.
+bool is_normal_file(const std::string& path);
+
+// The VPATH directories serving a name's extension: its own list if there
+// is one, else the default list.
+const SearchList& vpath_dirs_for(std::string_view name);
+
+bool on_vpath(std::string_view path);
+
+// Looks for `name` in each directory of `dirs` from `first` on; `out`
+// holds the path when found.
+int find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
+
+// find_along, except that an absolute name is not searched: it is found
+// (FOUND_ELSEWHERE) when it can be read.
+int find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
+
+// find_along over the VPATH directories for the name's extension.
+int find_source(std::string& out, std::string_view name);
+
+}  // namespace kivo::gendep

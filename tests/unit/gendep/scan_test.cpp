@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gendep/at_macro.h"
+#include "gendep/extensions.h"
+#include "gendep/scan.h"
+#include "gendep_fixture.h"
+
+namespace kivo::gendep {
+namespace {
+
+using GendepScan = GendepFixture;
+
+TEST_F(GendepScan, HeaderListFollowsTheScannedFileAndStopsAtTwenty) {
+    std::string path = "$(@,D) |";
+    for (int i = 1; i <= 21; ++i) path += " d" + std::to_string(i);
+    scan_state().header_path = path;
+    ScopedAtValue at("src\\x.c");
+    build_header_list();
+    const SearchList& dirs = scan_state().header_dirs;
+    ASSERT_EQ(dirs.size(), HEADER_DIRS_MAX);
+    EXPECT_EQ(dirs[0].path, "src/");
+    EXPECT_FALSE(dirs[0].system);
+    EXPECT_EQ(dirs[1].path, "d1/");
+    EXPECT_TRUE(dirs[1].system);
+    EXPECT_EQ(dirs[19].path, "d19/");
+
+    scan_state().header_path.clear();
+    build_header_list();
+    EXPECT_TRUE(scan_state().header_dirs.empty());
+}
+
+TEST_F(GendepScan, VpathHeadersAreWrittenByName) {
+    std::filesystem::create_directories("inc");
+    write("inc/v.h", "");
+    write("main.c", "#include \"v.h\"\n#include \"./v.h\"\n");
+    macro_define("VPATH", std::string("inc"), 0, PREC_MAKEFILE);
+    setup_extensions();
+    scan_state().kind = ScanKind::c;
+    scan_state().header_path = ". inc";
+    DependencyNode* deps = scan_lines("main.c");
+    ASSERT_NE(deps, nullptr);
+    EXPECT_EQ(deps->item->name, "inc/v.h");
+    ASSERT_NE(deps->next, nullptr);  // ./v.h is looked for along the list too
+    EXPECT_EQ(deps->next->item, deps->item);
+    FileItem* listed = file_lists().hdrs.find("inc/v.h");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->written_name(), "v.h");
+    EXPECT_EQ(file_lists().scanned_headers.find("inc/v.h")->written_name(), "v.h");
+}
+
+TEST_F(GendepScan, StateIsBackAfterANestedScan) {
+    write("a.c", "#include \"sub/b.h\"\n");
+    std::filesystem::create_directories("sub");
+    write("sub/b.h", "#include \"c.h\"\n");
+    write("sub/c.h", "");
+    ScanState& state = scan_state();
+    state.kind = ScanKind::c;
+    state.header_path = "$(@,D)";
+    state.file = "outer";
+    state.line = 7;
+    ScopedAtValue at("before");
+    DependencyNode* deps = scan_lines("a.c");
+    ASSERT_NE(deps, nullptr);
+    ASSERT_NE(deps->children, nullptr);
+    EXPECT_EQ(deps->children->item->name, "sub/c.h");
+    EXPECT_EQ(state.file, "outer");
+    EXPECT_EQ(state.line, 7u);
+    EXPECT_EQ(state.level, 0u);
+    EXPECT_EQ(*macro_find("@")->value, "before");
+}
+
+}  // namespace
+}  // namespace kivo::gendep
