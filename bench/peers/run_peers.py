@@ -122,16 +122,19 @@ def tools(bin_dir):
 
 
 def run_once(argv, cwd, env):
+    """Wall time and peak memory (KiB) of one run. The peak comes from
+    /usr/bin/time: a child forked from this script would report the
+    script's own memory as its peak."""
+    mem_path = os.path.join(cwd, ".bench-peak")
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", mem_path] + argv, cwd=cwd, env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
-        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {err[:400]}")
-    return elapsed, usage.ru_maxrss
+        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode(errors='replace')[:400]}")
+    with open(mem_path) as f:
+        peak = int(f.read().split()[-1])
+    return elapsed, peak
 
 
 def measure(argv, cwd, env, runs, prepare=None):
