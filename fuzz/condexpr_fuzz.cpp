@@ -1,0 +1,49 @@
+// The conditional-expression evaluator, with make's condition host and a
+// few macros and files for the functions and file tests to find.
+#include <cstddef>
+#include <cstdint>
+
+#include "make/driver/condition_host.h"
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+#include "make/update/targets.h"
+#include "shared/condexpr.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+#include "shared/settings.h"
+#include "support/fuzz_host.h"
+#include "update/memory_fs.h"
+
+using namespace kivo;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzing::EmptyEnvironment environment;
+    static testing::MemoryFileSystem* files = [] {
+        set_exit_hook(fuzzing::throw_exit);
+        set_environment(&environment);
+        install_make_reporter();
+        install_make_condition_host();
+        auto* fs = new testing::MemoryFileSystem;
+        fs->add("main.c", 1, "int main;");
+        fs->add("empty", 1);
+        fs->files["sub"].directory = true;
+        return fs;
+    }();
+    (void)files;
+    make_state() = MakeState{};
+    make_state().after_done = true;
+    make_state().goals = {"all"};
+    reset_target_table();
+    reset_macro_table();
+    shared_settings() = SharedSettings{};
+    current_location() = SourceLocation{};
+    macro_define("CC", "cl", 0, PREC_MAKEFILE);
+    macro_define("EMPTY", "", 0, PREC_MAKEFILE);
+    macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);
+    lookup_target("main.c", true, 0);
+    try {
+        (void)evaluate_condition(fuzzing::as_text(data, size));
+    } catch (const fuzzing::Exited&) {
+    }
+    return 0;
+}

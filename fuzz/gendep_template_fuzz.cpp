@@ -1,0 +1,54 @@
+// gendep's template reader: the reduced makefile language (conditionals,
+// includes, special targets, definitions) and the copy it keeps. The
+// input is the template, on an in-memory file system where it can
+// include itself; the copy is then expanded as the writer would.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "gendep/extensions.h"
+#include "gendep/file_items.h"
+#include "gendep/gendep_state.h"
+#include "gendep/messages.h"
+#include "gendep/template_reader.h"
+#include "shared/expand.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+#include "shared/regex.h"
+#include "shared/settings.h"
+#include "support/fuzz_host.h"
+#include "update/memory_fs.h"
+
+using namespace kivo;
+using namespace kivo::gendep;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzing::EmptyEnvironment environment;
+    static testing::MemoryFileSystem* files = [] {
+        set_exit_hook(fuzzing::throw_exit);
+        set_environment(&environment);
+        install_gendep_reporter();
+        return new testing::MemoryFileSystem;
+    }();
+    gendep_state() = GendepState{};
+    file_lists() = FileLists{};
+    extension_state() = ExtensionState{};
+    reset_macro_table();
+    shared_settings() = SharedSettings{};
+    current_location() = SourceLocation{};
+    expansion_state() = ExpansionState{};
+    regex_state() = RegexState{};
+    std::string_view text = fuzzing::as_text(data, size);
+    files->files.clear();
+    files->add("template", 1, std::string(text));
+    files->add("inc.mak", 1, "INC = included\n");
+    try {
+        std::string copy;
+        ReadPass pass;
+        read_file_text("template", text, &copy, pass);
+        current_location() = SourceLocation{};
+        (void)expand_text(copy.substr(0, 4096));
+    } catch (const fuzzing::Exited&) {
+    }
+    return 0;
+}

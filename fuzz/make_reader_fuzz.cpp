@@ -1,0 +1,85 @@
+// make's reader: line assembly, directives, definitions, dependency lines
+// and expansion with modifiers. Nothing is made and nothing is run: the
+// input is read as the makefile (from an in-memory file system, where it
+// can include itself), then each macro it defined is expanded once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "make/archives/pvcs.h"
+#include "make/archives/tlib.h"
+#include "make/driver/condition_host.h"
+#include "make/driver/make_state.h"
+#include "make/driver/messages.h"
+#include "make/reader/directives.h"
+#include "make/reader/reader.h"
+#include "make/reader/reader_state.h"
+#include "make/reader/suffixes.h"
+#include "make/update/dirsearch.h"
+#include "make/update/expansion_host.h"
+#include "make/update/omflib.h"
+#include "make/update/targets.h"
+#include "shared/expand.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+#include "shared/regex.h"
+#include "shared/settings.h"
+#include "shared/words.h"
+#include "support/fuzz_host.h"
+#include "update/memory_fs.h"
+
+using namespace kivo;
+
+namespace {
+
+void reset() {
+    make_state() = MakeState{};
+    // .AFTER is never made here: a fatal report only ends the input.
+    make_state().after_done = true;
+    make_state().options.no_execute = true;
+    reset_target_table();
+    reset_macro_table();
+    shared_settings() = SharedSettings{};
+    current_location() = SourceLocation{};
+    reader_state() = ReaderState{};
+    directive_state() = DirectiveState{};
+    suffix_list() = SuffixList{};
+    pvcs_declarations() = LogFileList{};
+    tlib_declarations() = LogFileList{};
+    expansion_state() = ExpansionState{};
+    regex_state() = RegexState{};
+    word_splitter_state() = WordSplitterState{};
+    dir_search_state() = DirSearchState{};
+    reset_library_cache();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzing::EmptyEnvironment environment;
+    static testing::MemoryFileSystem* files = [] {
+        set_exit_hook(fuzzing::throw_exit);
+        set_environment(&environment);
+        install_make_reporter();
+        install_make_condition_host();
+        install_make_expansion_host();
+        return new testing::MemoryFileSystem;
+    }();
+    reset();
+    std::string_view text = fuzzing::as_text(data, size);
+    files->files.clear();
+    files->add("makefile", 1, std::string(text));
+    files->add("inc.mak", 1, "INC = included\n");
+    try {
+        read_stream(text, "makefile");
+        current_location() = SourceLocation{};
+        // Expanding a macro's value may define nothing new, but take a
+        // copy of the names: the table is not to be walked while it grows.
+        std::vector<std::string> names;
+        for (const Macro& m : macro_table().records)
+            if (names.size() < 64) names.push_back(m.name);
+        for (const std::string& name : names) (void)expand_text("$(" + name + ")");
+    } catch (const fuzzing::Exited&) {
+    }
+    return 0;
+}

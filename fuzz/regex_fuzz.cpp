@@ -1,0 +1,39 @@
+// The regular-expression compiler and matcher. Input: the pattern on the
+// first line, then the texts to match, one per line.
+#include <cstddef>
+#include <cstdint>
+
+#include "shared/regex.h"
+#include "shared/report.h"
+#include "shared/settings.h"
+#include "support/fuzz_host.h"
+
+using namespace kivo;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        set_exit_hook(fuzzing::throw_exit);
+        return true;
+    }();
+    (void)ready;
+    regex_state() = RegexState{};
+    shared_settings() = SharedSettings{};
+    auto [pattern, rest] = fuzzing::split_first_line(fuzzing::as_text(data, size));
+    try {
+        if (regex_compile(pattern)) return 0;
+        while (true) {
+            auto [text, after] = fuzzing::split_first_line(rest);
+            if (regex_match(text)) {
+                for (int n = 0; n < REGEX_GROUPS; ++n) {
+                    std::optional<RegexGroup> group = regex_group(n);
+                    // A group always lies inside the text it was found in.
+                    if (group && (group->start > group->end || group->end > text.size())) __builtin_trap();
+                }
+            }
+            if (after.empty()) break;
+            rest = after;
+        }
+    } catch (const fuzzing::Exited&) {
+    }
+    return 0;
+}
