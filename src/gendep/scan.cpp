@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gendep/at_macro.h"
+#include "gendep/cmode.h"
 #include "gendep/extensions.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
@@ -230,6 +231,7 @@ void scan_dependencies() {
     const GendepOptions& options = gendep_options();
     if (options.dependency_mode == DEP_NONE) return;
     ScanState& state = scan_state();
+    if (options.c_mode) prepare_c_predefinitions();
     if (options.verbose) {
         list_extensions();
         std::printf("Scanning for dependencies:\n");
@@ -254,7 +256,13 @@ void scan_dependencies() {
             gendep_warning("missing project source file %s", source->name.c_str());
             continue;
         }
-        obj.deps = scan_lines(path);
+        if (state.kind == ScanKind::c && options.c_mode) {
+            begin_c_source();
+            obj.deps = scan_c_file(path);
+            end_c_source();
+        } else {
+            obj.deps = scan_lines(path);
+        }
     }
     if (options.verbose) std::printf("\n");
 }

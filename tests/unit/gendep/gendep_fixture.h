@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "gendep/cmode.h"
 #include "gendep/extensions.h"
 #include "gendep/file_items.h"
 #include "gendep/gendep_state.h"
@@ -45,6 +46,7 @@ protected:
         file_lists() = FileLists{};
         extension_state() = ExtensionState{};
         scan_state() = ScanState{};
+        cmode_state() = CModeState{};
         reset_macro_table();
         shared_settings() = SharedSettings{};
         current_location() = SourceLocation{};
