@@ -124,7 +124,15 @@ def transcript_commands(text):
 def run_on_terminal(command, cwd, env):
     """Runs command with bash on a pseudo-terminal, as a user would see it,
     and returns its output with the terminal's line ends undone."""
-    master, slave = pty.openpty()
+    try:
+        master, slave = pty.openpty()
+    except OSError:
+        # Without a pseudo-terminal the two streams still arrive together,
+        # but a program's buffered standard output may come later.
+        done = subprocess.run(["bash", "-c", command], cwd=cwd, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=120)
+        return done.stdout.decode("utf-8", "replace")
     proc = subprocess.Popen(["bash", "-c", command], cwd=cwd, env=env,
                             stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
                             start_new_session=True)
