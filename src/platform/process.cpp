@@ -15,10 +15,11 @@ ExitHook exit_hook = nullptr;
 void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
 void exit_process(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(nullptr);
     if (exit_hook) exit_hook(status);
-    std::exit(status);
+    // Nothing left to flush; tearing down 100,000 records one by one
+    // would only cost time.
+    std::_Exit(status);
 }
 
 int exit_status_from_word(unsigned word) {
