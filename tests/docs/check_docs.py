@@ -148,7 +148,9 @@ def run_on_terminal(command, cwd, env):
         chunks.append(data)
     os.close(master)
     proc.wait(timeout=120)
-    return b"".join(chunks).decode("utf-8", "replace").replace("\r\n", "\n")
+    # The terminal ends lines with CR LF; a program's own CR before LF
+    # (the miser's messages) looks the same on the screen.
+    return re.sub(r"\r+\n", "\n", b"".join(chunks).decode("utf-8", "replace"))
 
 
 def make_older(root, seconds):
