@@ -2,7 +2,7 @@
 """gendep's header scanning against makedepend on one generated tree.
 
 Makes a tree of C sources and headers (no conditionals), runs makedepend
-(from Debian's xutils-dev, installed with apt-get when it is missing) and
+(from Debian's xutils-dev: `apt-get install xutils-dev`) and
 gendep over it, prints the best wall-clock time of each out of several
 runs, and checks that both find the same headers for every object.
 
@@ -28,11 +28,7 @@ MAKEDEPEND_BATCH = 400
 def ensure_makedepend():
     if shutil.which("makedepend"):
         return
-    print("makedepend not found: installing xutils-dev", file=sys.stderr)
-    subprocess.run(["apt-get", "install", "-y", "xutils-dev"], check=True,
-                   stdout=subprocess.DEVNULL)
-    if not shutil.which("makedepend"):
-        sys.exit("makedepend is still missing")
+    sys.exit("makedepend not found: install Debian's xutils-dev first")
 
 
 def make_tree(root, sources, headers, seed):
