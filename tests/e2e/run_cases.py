@@ -25,6 +25,7 @@ file (a case may override them). Format, one item per line:
     absent: NAME                    the file must not exist afterwards
     exists: NAME                    the file must exist afterwards
     stdout: ignore                  do not compare (also stderr: ignore)
+    copy NAME: PATH                 create a file as a copy of PATH
     mode NAME: 0444                 chmod a created file
     touch NAME: 2020-01-02 03:04:06 set a created file's modification time
     older NAME: OTHER               afterwards NAME is older than OTHER
@@ -98,7 +99,7 @@ def parse(path):
             elif kind == "after":
                 current["after"][name] = text
             elif kind in ("stdout", "stderr") and contains:
-                current[kind + "_contains"] = text
+                current[kind + "_contains"] = (current[kind + "_contains"] or []) + [text]
             elif kind in ("stdout", "stderr", "stdin"):
                 current[kind] = text
             else:
@@ -130,6 +131,8 @@ def parse(path):
             current["ignore"].add(kind)
         elif kind == "mode":
             current["modes"][key_words[1]] = int(value, 8)
+        elif kind == "copy":
+            current["copies"][key_words[1]] = value
         elif kind == "touch":
             current["touch"][key_words[1]] = value
         elif kind == "older":
@@ -141,7 +144,7 @@ def parse(path):
 
 def new_case(name):
     return {"name": name, "files": {}, "after": {}, "env": {}, "unset": [],
-            "absent": [], "exists": [], "modes": {}, "touch": {}, "older": [],
+            "absent": [], "exists": [], "modes": {}, "touch": {}, "older": [], "copies": {},
             "ignore": set(), "run": None, "exit": None, "cwd": None,
             "stdin": None, "stdout": None, "stderr": None,
             "stdout_contains": None, "stderr_contains": None}
@@ -149,7 +152,7 @@ def new_case(name):
 
 def merged(shared, case):
     result = dict(case)
-    for key in ("files", "env", "modes", "touch"):
+    for key in ("files", "env", "modes", "touch", "copies"):
         result[key] = {**shared[key], **case[key]}
     for key in ("after",):
         result[key] = {**shared[key], **case[key]}
@@ -182,6 +185,10 @@ def run_case(case, bin_dir, source_dir, keep):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="latin-1", newline="") as f:
                 f.write(substitute(text, places))
+        for name, source in case["copies"].items():
+            path = os.path.join(scratch, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            shutil.copyfile(substitute(source, places), path)
         for name, stamp in case["touch"].items():
             t = time.mktime(time.strptime(stamp, "%Y-%m-%d %H:%M:%S"))
             os.utime(os.path.join(scratch, name), (t, t))
@@ -212,10 +219,11 @@ def run_case(case, bin_dir, source_dir, keep):
         if proc.returncode != want_exit:
             failures.append(f"exit status {proc.returncode}, expected {want_exit}")
         for kind, got in (("stdout", out), ("stderr", err)):
-            part = case[kind + "_contains"]
-            if part is not None:
-                if substitute(part, places) not in got:
-                    failures.append(f"{kind} lacks\n{show(substitute(part, places))}  got:\n{show(got)}")
+            parts = case[kind + "_contains"]
+            if parts is not None:
+                for part in parts:
+                    if substitute(part, places) not in got:
+                        failures.append(f"{kind} lacks\n{show(substitute(part, places))}  got:\n{show(got)}")
                 continue
             if kind in case["ignore"]:
                 continue
