@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "gendep/gendep_state.h"
+#include "gendep/search.h"
 #include "gendep/messages.h"
 #include "gendep/template_reader.h"
 #include "platform/environment.h"
@@ -21,14 +22,6 @@ std::string program_base_name(std::string_view path) {
     std::size_t dot = path.rfind('.');
     if (dot != std::string_view::npos) path = path.substr(0, dot);
     return std::string(path);
-}
-
-bool directory_holds(std::string_view directory, std::string_view name) {
-    auto entries = file_system().find(directory, name);
-    if (!entries) return false;
-    for (const DirEntry& entry : *entries)
-        if (!entry.status.is_directory) return true;
-    return false;
 }
 
 }  // namespace

@@ -164,4 +164,12 @@ int find_file(std::string& out, std::string_view name, const SearchList& dirs, s
 
 int find_source(std::string& out, std::string_view name) { return find_along(out, name, vpath_dirs_for(name)); }
 
+bool directory_holds(std::string_view directory, std::string_view name) {
+    auto entries = file_system().find(directory, name);
+    if (!entries) return false;
+    for (const DirEntry& entry : *entries)
+        if (!entry.status.is_directory) return true;
+    return false;
+}
+
 }  // namespace kivo::gendep

@@ -45,6 +45,10 @@ std::string_view extension_of(std::string_view path);
 // it: each path is asked of the file system once.
 bool is_normal_file(const std::string& path);
 
+// Whether the directory holds a file (not a directory) matching the DOS
+// pattern `name`.
+bool directory_holds(std::string_view directory, std::string_view name);
+
 // The VPATH directories serving a name's extension: its own list if there
 // is one, else the default list.
 const SearchList& vpath_dirs_for(std::string_view name);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gendep/gendep_state.h"
+#include "gendep/search.h"
 #include "gendep/messages.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -20,14 +21,6 @@ bool openable_for_update(const std::string& name) {
     std::optional<FileStatus> status = file_system().status(name);
     if (!status || status->is_directory || status->read_only) return false;
     return file_system().open(name, OpenMode::read_write) != nullptr;
-}
-
-bool directory_holds(std::string_view directory, std::string_view name) {
-    auto entries = file_system().find(directory, name);
-    if (!entries) return false;
-    for (const DirEntry& entry : *entries)
-        if (!entry.status.is_directory) return true;
-    return false;
 }
 
 // The default template with its text, from the current directory or the

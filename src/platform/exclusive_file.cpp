@@ -1,5 +1,7 @@
 #include "platform/exclusive_file.h"
 
+#include "platform/fs.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,9 +11,7 @@
 namespace kivo {
 
 bool create_exclusive_file(std::string_view name) {
-    std::string host(name);
-    for (char& c : host)
-        if (c == '\\') c = '/';
+    std::string host = host_separators(name);
     int fd;
     do fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);

@@ -71,6 +71,9 @@ public:
     virtual bool change_directory(std::string_view name) = 0;
 };
 
+// A program-level name with every `\` turned into `/`.
+std::string host_separators(std::string_view name);
+
 FileSystem& file_system();
 // nullptr restores the real file system.
 void set_file_system(FileSystem* fs);

@@ -15,13 +15,6 @@
 namespace kivo {
 namespace {
 
-std::string slashes(std::string_view name) {
-    std::string host(name);
-    for (char& c : host)
-        if (c == '\\') c = '/';
-    return host;
-}
-
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string folded(std::string_view name) {
@@ -78,7 +71,7 @@ private:
 class PosixFileSystem final : public FileSystem {
 public:
     std::string host_name(std::string_view name) override {
-        std::string host = slashes(name);
+        std::string host = host_separators(name);
         struct stat st;
         if (host.empty() || ::lstat(host.c_str(), &st) == 0) return host;
         return resolve_case(host);
@@ -86,7 +79,7 @@ public:
 
     std::optional<FileStatus> status(std::string_view name) override {
         // One call when the name exists as written, the common case.
-        std::string host = slashes(name);
+        std::string host = host_separators(name);
         struct stat st;
         if (host.empty()) return std::nullopt;
         if (::stat(host.c_str(), &st) == 0) return status_of(st);
@@ -115,7 +108,7 @@ public:
     }
 
     std::optional<std::string> read_file(std::string_view name) override {
-        std::string host = slashes(name);
+        std::string host = host_separators(name);
         int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
             std::string resolved = resolve_case(host);
@@ -274,6 +267,13 @@ PosixFileSystem posix_file_system;
 FileSystem* current_file_system = &posix_file_system;
 
 }  // namespace
+
+std::string host_separators(std::string_view name) {
+    std::string host(name);
+    for (char& c : host)
+        if (c == '\\') c = '/';
+    return host;
+}
 
 FileSystem& file_system() { return *current_file_system; }
 void set_file_system(FileSystem* fs) { current_file_system = fs ? fs : &posix_file_system; }

@@ -13,13 +13,6 @@
 namespace kivo {
 namespace {
 
-std::string slashes(std::string_view name) {
-    std::string host(name);
-    for (char& c : host)
-        if (c == '\\') c = '/';
-    return host;
-}
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string lower(std::string_view text) {
@@ -66,7 +59,7 @@ ProgramSearch probe_program(std::string_view name, bool exact) {
     ProgramSearch result;
     result.error = ENOENT;
     auto try_one = [&](const std::string& candidate, ProgramKind kind, bool must_execute) {
-        std::string host = exact ? slashes(candidate) : file_system().host_name(candidate);
+        std::string host = exact ? host_separators(candidate) : file_system().host_name(candidate);
         int error = probe_file(host, must_execute);
         if (error == 0) {
             result.found = {kind, host};

@@ -1,5 +1,7 @@
 #include "platform/tempfile.h"
 
+#include "platform/fs.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,9 +10,7 @@
 namespace kivo {
 
 std::optional<std::string> create_temp_file(std::string_view prefix, std::string_view suffix) {
-    std::string name(prefix);
-    for (char& c : name)
-        if (c == '\\') c = '/';
+    std::string name = host_separators(prefix);
     name += "XXXXXX";
     name += suffix;
     int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));

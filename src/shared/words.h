@@ -27,14 +27,14 @@ char* word_splitter(char* text);
 inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The text without its leading white space.
-inline std::string_view trim_leading_white(std::string_view text) {
+inline std::string_view skip_white(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && is_white(text[i])) ++i;
     return text.substr(i);
 }
 
 // The text up to its first white space.
-inline std::string_view leading_word(std::string_view text) {
+inline std::string_view first_word(std::string_view text) {
     size_t end = 0;
     while (end < text.size() && !is_white(text[end])) ++end;
     return text.substr(0, end);

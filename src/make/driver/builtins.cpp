@@ -118,7 +118,7 @@ void read_init_file(const std::optional<std::string>& name) {
     if (name) {
         chosen = *name;
     } else if (auto config = environment().get("KIVOMAKECFG")) {
-        chosen = std::string(trim_leading_white(*config));
+        chosen = std::string(skip_white(*config));
     } else if (exists_as_file("make.ini")) {
         chosen = "make.ini";
     } else {
@@ -133,7 +133,7 @@ void read_init_file(const std::optional<std::string>& name) {
         chosen = found.kind ? found.path : "make.ini";
     }
 
-    if (!std::string_view(chosen).empty() && !trim_leading_white(chosen).empty()) {
+    if (!std::string_view(chosen).empty() && !skip_white(chosen).empty()) {
         here.where = "internal";
         here.line = BUILTIN_LINE_COUNT + 1;
         read_makefile(chosen, true);

@@ -94,7 +94,7 @@ void write_words(std::string_view text, std::string& out, std::string_view opera
 
 ResponseRequest response_kind(std::string_view line) {
     ResponseRequest request;
-    request.line = trim_leading_white(line);
+    request.line = skip_white(line);
     if (request.line.find('@') != std::string_view::npos) return request;
     size_t end = 0;
     while (end < request.line.size() && !is_white(request.line[end])) ++end;
@@ -117,7 +117,7 @@ bool response_text(int kind, std::string_view arguments, std::string& text) {
     }
     if (kind != RESPONSE_LIBRARIAN) return false;
     // The library name and its options, then the operations.
-    std::string_view rest = trim_leading_white(arguments);
+    std::string_view rest = skip_white(arguments);
     bool first = true;
     while (!rest.empty()) {
         size_t end = 0;
@@ -127,13 +127,13 @@ bool response_text(int kind, std::string_view arguments, std::string& text) {
         text += word;
         text += ' ';
         first = false;
-        rest = trim_leading_white(rest.substr(end));
+        rest = skip_white(rest.substr(end));
     }
     text += "&\n";
     std::vector<std::string> fields = comma_fields(rest);
     write_words(fields[0], text, "-+*~", '&', true);
     for (size_t f = 1; f < fields.size(); ++f) {
-        text += trim_leading_white(fields[f]);
+        text += skip_white(fields[f]);
         text += '\n';
     }
     return true;

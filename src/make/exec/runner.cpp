@@ -105,7 +105,7 @@ int run_external(std::string& line, const LineCounters& counters, bool& was_echo
         redirect(line);
         return run_batch(line, '&', counters.miser);
     }
-    std::string_view word = leading_word(line);
+    std::string_view word = first_word(line);
     bool echo = equal_ignoring_case(word, "echo");
     bool needs_interpreter = line.find('|') != std::string::npos || (!echo && is_shell_command(word));
     if (!needs_interpreter) redirect(line);
@@ -129,8 +129,8 @@ int run_rule_call(Target* target, Target* rule, std::string_view rest) {
     std::string_view rule_name = rule->name;
     size_t second_dot = rule_name.find('.', 1);
     std::string_view from = rule_name.substr(0, second_dot), to = rule_name.substr(second_dot);
-    std::string_view next = leading_word(rest);
-    std::string_view after = leading_word(trim_leading_white(rest.substr(next.size())));
+    std::string_view next = first_word(rest);
+    std::string_view after = first_word(skip_white(rest.substr(next.size())));
     if (d.implicit) {
         if (!next.empty())
             d.implicit->value = std::string(next);
@@ -152,11 +152,11 @@ int run_rule_call(Target* target, Target* rule, std::string_view rest) {
 // `%do target name=value, ...`: the target's commands with the macros set
 // for them, put back afterwards in reverse order.
 int run_do(Target* target, std::string_view rest, bool& handled) {
-    std::string_view name = leading_word(rest);
+    std::string_view name = first_word(rest);
     Target* other = name.empty() ? nullptr : lookup_target(name, false, 0);
     handled = other != nullptr;
     if (!other) return 0;
-    std::string items_text(trim_leading_white(rest.substr(name.size())));
+    std::string items_text(skip_white(rest.substr(name.size())));
     std::vector<std::string> items(1);
     for (size_t i = 0; i < items_text.size(); ++i) {
         if (items_text[i] == '\\' && i + 1 < items_text.size() && items_text[i + 1] == ',') {
@@ -177,11 +177,11 @@ int run_do(Target* target, std::string_view rest, bool& handled) {
     unsigned count = 0;
     for (const std::string& item : items) {
         if (count++ >= MAX_DO_ITEMS) break;
-        std::string_view text = trim_leading_white(item);
+        std::string_view text = skip_white(item);
         size_t equals = text.find('=');
         if (equals == std::string_view::npos) continue;
         std::string_view macro_name = macro_name_part(text.substr(0, equals));
-        std::string value(trim_leading_white(text.substr(equals + 1)));
+        std::string value(skip_white(text.substr(equals + 1)));
         if (Macro* m = macro_lookup(macro_name, true)) {
             saved.push_back({m, m->value, false});
             m->value = value;
@@ -249,7 +249,7 @@ int run_lines(Target* target, ShellLine* first) {
             else if (c != '~' && c != ' ' && c != '\t')
                 break;
         }
-        std::string text(trim_leading_white(std::string_view(expanded).substr(p)));
+        std::string text(skip_white(std::string_view(expanded).substr(p)));
         if (text.empty()) continue;
 
         bool reached_status = false;
@@ -260,15 +260,15 @@ int run_lines(Target* target, ShellLine* first) {
         if (answer == -1) {
             status = 1;
         } else {
-            std::string_view word = leading_word(text);
+            std::string_view word = first_word(text);
             std::string_view rest = std::string_view(text).substr(word.size());
             Target* rule = looks_like_rule(word) ? lookup_target(word, false, 0) : nullptr;
             bool handled = false;
             if (rule) {
-                status = run_rule_call(target, rule, trim_leading_white(rest));
+                status = run_rule_call(target, rule, skip_white(rest));
                 reached_status = true;
             } else if (is_percent_command(word, "do")) {
-                status = run_do(target, trim_leading_white(rest), handled);
+                status = run_do(target, skip_white(rest), handled);
                 if (!handled) continue;
                 reached_status = true;
             }

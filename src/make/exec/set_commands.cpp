@@ -9,23 +9,23 @@
 namespace kivo {
 
 void set_line(std::string_view text) {
-    text = trim_leading_white(text);
+    text = skip_white(text);
     size_t equals = text.find('=');
     if (equals == std::string_view::npos) return;
     // The line was expanded already: the value is taken as it stands.
-    macro_define(text.substr(0, equals), std::string(trim_leading_white(text.substr(equals + 1))), 0, PREC_SET);
+    macro_define(text.substr(0, equals), std::string(skip_white(text.substr(equals + 1))), 0, PREC_SET);
 }
 
 void setenv_line(std::string_view text) {
-    text = trim_leading_white(text);
+    text = skip_white(text);
     if (text.find('=') == std::string_view::npos) return;
     size_t end = 0;
     while (end < text.size() && text[end] != '=' && !is_white(text[end])) ++end;
     std::string_view name = text.substr(0, end);
     // NAME=value, NAME = value and NAME value=... all name NAME; blanks
     // around the first `=` go.
-    std::string_view rest = trim_leading_white(text.substr(end));
-    if (!rest.empty() && rest[0] == '=') rest = trim_leading_white(rest.substr(1));
+    std::string_view rest = skip_white(text.substr(end));
+    if (!rest.empty() && rest[0] == '=') rest = skip_white(rest.substr(1));
     environment().set(name, rest);
 }
 

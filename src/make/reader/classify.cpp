@@ -16,12 +16,6 @@ namespace kivo {
 
 namespace {
 
-std::string_view skip_white(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && is_white(s[i])) ++i;
-    return s.substr(i);
-}
-
 // A `:` separates targets from prerequisites when what follows is `:`,
 // `;`, white space or the end (so c:\x is a name); `=` makes a macro
 // definition. Whichever comes first decides.

@@ -21,12 +21,6 @@ namespace kivo {
 
 namespace {
 
-std::string_view skip_white(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && is_white(s[i])) ++i;
-    return s.substr(i);
-}
-
 void apply_attributes(Target* t, std::uint16_t on, std::uint16_t off) {
     t->attr_on = static_cast<std::uint16_t>((t->attr_on & ~off) | on);
     t->attr_off = static_cast<std::uint16_t>((t->attr_off & ~on) | off);

@@ -35,12 +35,6 @@ std::optional<Conditional> conditional_keyword(std::string_view word) {
     return std::nullopt;
 }
 
-std::string_view skip_white(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_white(text[i])) ++i;
-    return text.substr(i);
-}
-
 std::string_view keyword_of(std::string_view line) {
     std::string_view rest = skip_white(line.substr(1));
     std::size_t end = 0;
