@@ -1,6 +1,7 @@
 #include "shared/regex.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "shared/report.h"
 #include "shared/settings.h"
@@ -224,7 +225,8 @@ private:
 // by the program's size, never by the text's length.
 class Matcher {
 public:
-    Matcher(RegexState& state, std::string_view text) : state_(state), prog_(state.program.data()), text_(text) {}
+    Matcher(RegexState& state, std::string_view text)
+        : state_(state), prog_(state.program.data()), text_(text), remember_failures_(!has_backref()) {}
 
     bool run(std::size_t pc, std::size_t pos, std::size_t& end) {
         for (;;) {
@@ -338,16 +340,83 @@ private:
         if (fetch(terminator, 0) != op_byte(RegexOp::END)) report_fatal("Internal error %d", INTERNAL_BAD_CLOSURE);
         const std::size_t rest = terminator + 1;
 
-        const std::size_t farthest = reach(element, pos);
-        for (std::size_t q = farthest;; --q) {
+        // Every character from `run_from` to `run_end` repeats the element,
+        // so a start among them reaches `run_end` without a second scan.
+        Memo& memo = memos_[pc];
+        if (memo.run_from == REGEX_UNSET || pos > memo.run_end) {
+            memo = Memo{pos, reach(element, pos), REGEX_UNSET};
+        } else if (pos < memo.run_from) {
+            // Scan only up to the run already known.
+            std::size_t q = pos;
+            while (q < memo.run_from && element_matches(element, at(q))) ++q;
+            if (q == memo.run_from)
+                memo.run_from = pos;
+            else
+                memo = Memo{pos, q, REGEX_UNSET};
+        }
+        const std::size_t farthest = memo.run_end;
+        std::size_t untried = farthest + 1;
+        if (remember_failures_ && memo.failed_from != REGEX_UNSET) {
+            if (memo.failed_from <= pos) return false;
+            untried = memo.failed_from;
+        }
+        for (std::size_t q = untried; q-- > pos;)
             if (run(rest, q, end)) return true;
-            if (q == pos) return false;
+        memo.failed_from = pos;
+        return false;
+    }
+
+    // Closures following closures try the rest of the program at the same
+    // positions again and again, exponentially often. Without back
+    // references whether the rest matches from a position depends on
+    // nothing else, so once a closure failed from `failed_from` every
+    // position from there to the end of its run is known to fail, and an
+    // earlier start in the same run needs to try only the ones before it.
+    struct Memo {
+        std::size_t run_from = REGEX_UNSET;
+        std::size_t run_end = REGEX_UNSET;
+        std::size_t failed_from = REGEX_UNSET;
+    };
+
+    bool has_backref() const {
+        for (std::size_t pc = 0; pc < REGEX_PROGRAM_SIZE;) {
+            switch (static_cast<RegexOp>(prog_[pc])) {
+                case RegexOp::END: return false;
+                case RegexOp::BACKREF: return true;
+                case RegexOp::CLOSURE:
+                    // The element and the END that close it.
+                    if (pc + 1 >= REGEX_PROGRAM_SIZE) return true;
+                    pc += 1 + closure_element_length(prog_[pc + 1]) + 1;
+                    break;
+                case RegexOp::CHAR:
+                case RegexOp::ANY:
+                case RegexOp::CLASS:
+                case RegexOp::NCLASS: pc += element_length(static_cast<RegexOp>(prog_[pc])); break;
+                case RegexOp::GROUP_START:
+                case RegexOp::GROUP_END: pc += 2; break;
+                case RegexOp::BOL:
+                case RegexOp::EOL: pc += 1; break;
+                // Unknown bytes are reported by the run; remember nothing.
+                default: return true;
+            }
+        }
+        return true;
+    }
+    static std::size_t closure_element_length(unsigned char op) {
+        switch (static_cast<RegexOp>(op)) {
+            case RegexOp::CHAR:
+            case RegexOp::ANY:
+            case RegexOp::CLASS:
+            case RegexOp::NCLASS: return element_length(static_cast<RegexOp>(op));
+            default: return REGEX_PROGRAM_SIZE;  // malformed: ends the scan
         }
     }
 
     RegexState& state_;
     const unsigned char* prog_;
     std::string_view text_;
+    bool remember_failures_;
+    std::unordered_map<std::size_t, Memo> memos_;  // by the closure's position
 };
 
 void clear_groups(RegexState& state) {
