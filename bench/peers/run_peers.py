@@ -3,8 +3,8 @@
 
     python3 bench/peers/run_peers.py [--sizes 1000,10000,100000] [--runs 5]
 
-Needs a Release build with the bench preset (`cmake --preset bench &&
-cmake --build --preset bench`), GNU make, bmake and ninja on PATH. For each
+It first builds the bench preset (Release) unless --no-build is given, and
+needs GNU make, bmake and ninja on PATH (Debian: make, bmake, ninja-build). For each
 size it writes a project (sources in four directories, shared headers, one
 library per directory and a program), the equivalent description for each
 tool, builds it once, then times whole processes:
@@ -167,8 +167,16 @@ def main():
     parser.add_argument("--work", default="/tmp/kivo-peers")
     parser.add_argument("--results", default=os.path.join(os.path.dirname(__file__), "..", "RESULTS.md"))
     parser.add_argument("--only", help="comma-separated tool names")
+    parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
     args = parser.parse_args()
-    bin_dir = os.path.abspath(args.bin)
+    top = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    if not args.no_build:
+        subprocess.run(["cmake", "--preset", "bench"], cwd=top, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", "--preset", "bench"], cwd=top, check=True, stdout=subprocess.DEVNULL)
+    missing = [t for t in ("make", "bmake", "ninja") if not shutil.which(t)]
+    if missing:
+        sys.exit(f"missing on PATH: {', '.join(missing)} (Debian: apt-get install make bmake ninja-build)")
+    bin_dir = os.path.abspath(os.path.join(top, args.bin) if not os.path.isabs(args.bin) else args.bin)
     env = dict(os.environ, KIVOMAKECFG="", MAKEFLAGS="", MFLAGS="", LC_ALL="C")
     all_tools = tools(bin_dir)
     if args.only:
