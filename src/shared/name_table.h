@@ -5,7 +5,8 @@
 // can be had in bucket order (name_hash ascending, newest first in a
 // bucket), which decides the output order of listings.
 //
-// Record needs `std::string name`. The table does not own records.
+// Record needs `std::string name`, which must not change once inserted
+// (the table keys on it). The table does not own records.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -24,8 +25,9 @@ public:
     Record* find(std::string_view name) const {
         auto it = by_folded_.find(name);
         if (it == by_folded_.end()) return nullptr;
-        const auto& chain = it->second;
-        for (auto r = chain.rbegin(); r != chain.rend(); ++r)
+        const Chain& chain = it->second;
+        if (names_equal(chain.newest->name, name)) return chain.newest;
+        for (auto r = chain.older.rbegin(); r != chain.older.rend(); ++r)
             if (names_equal((*r)->name, name)) return *r;
         return nullptr;
     }
@@ -33,7 +35,10 @@ public:
     // Inserts at the head of its chain; the caller has checked that no
     // equal name is present.
     void insert(Record* record) {
-        by_folded_[folded(record->name)].push_back(record);
+        auto [it, fresh] = by_folded_.try_emplace(std::string_view(record->name));
+        Chain& chain = it->second;
+        if (!fresh) chain.older.push_back(chain.newest);
+        chain.newest = record;
         creation_order_.push_back(record);
     }
 
@@ -56,12 +61,6 @@ public:
     }
 
 private:
-    static std::string folded(std::string_view name) {
-        std::string key(name);
-        for (char& c : key) c = fold_case(c);
-        return key;
-    }
-
     // Lookups hash and compare the folded spelling without making a copy.
     struct FoldedHash {
         using is_transparent = void;
@@ -76,7 +75,16 @@ private:
         bool operator()(std::string_view a, std::string_view b) const { return equal_ignoring_case(a, b); }
     };
 
-    std::unordered_map<std::string, std::vector<Record*>, FoldedHash, FoldedEqual> by_folded_;
+    // Names that differ only in case share a chain: the newest first, then
+    // the older ones (oldest first), as a chained table would find them.
+    struct Chain {
+        Record* newest = nullptr;
+        std::vector<Record*> older;
+    };
+
+    // Keyed on the first record's own name; the hash and the comparison
+    // fold case, so any spelling finds the chain.
+    std::unordered_map<std::string_view, Chain, FoldedHash, FoldedEqual> by_folded_;
     std::vector<Record*> creation_order_;
 };
 
