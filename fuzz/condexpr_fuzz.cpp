@@ -12,20 +12,21 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fuzz_host.h"
-#include "update/memory_fs.h"
+#include "support/memory_files.h"
 
 using namespace kivo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
-    static testing::MemoryFileSystem* files = [] {
+    static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_make_reporter();
         install_make_condition_host();
-        auto* fs = new testing::MemoryFileSystem;
-        fs->add("main.c", 1, "int main;");
-        fs->add("empty", 1);
+        auto* fs = new fuzzing::MemoryFiles;
+        set_file_system(fs);
+        fs->add("main.c", "int main;");
+        fs->add("empty", "");
         fs->files["sub"].directory = true;
         return fs;
     }();

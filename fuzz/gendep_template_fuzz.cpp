@@ -17,18 +17,20 @@
 #include "shared/regex.h"
 #include "shared/settings.h"
 #include "support/fuzz_host.h"
-#include "update/memory_fs.h"
+#include "support/memory_files.h"
 
 using namespace kivo;
 using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
-    static testing::MemoryFileSystem* files = [] {
+    static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_gendep_reporter();
-        return new testing::MemoryFileSystem;
+        auto* fs = new fuzzing::MemoryFiles;
+        set_file_system(fs);
+        return fs;
     }();
     gendep_state() = GendepState{};
     file_lists() = FileLists{};
@@ -39,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expansion_state() = ExpansionState{};
     regex_state() = RegexState{};
     std::string_view text = fuzzing::as_text(data, size);
-    files->files.clear();
-    files->add("template", 1, std::string(text));
-    files->add("inc.mak", 1, "INC = included\n");
+    files->reset();
+    files->add("template", std::string(text));
+    files->add("inc.mak", "INC = included\n");
     try {
         std::string copy;
         ReadPass pass;

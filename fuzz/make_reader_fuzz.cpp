@@ -26,7 +26,7 @@
 #include "shared/settings.h"
 #include "shared/words.h"
 #include "support/fuzz_host.h"
-#include "update/memory_fs.h"
+#include "support/memory_files.h"
 
 using namespace kivo;
 
@@ -57,19 +57,21 @@ void reset() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
-    static testing::MemoryFileSystem* files = [] {
+    static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_make_reporter();
         install_make_condition_host();
         install_make_expansion_host();
-        return new testing::MemoryFileSystem;
+        auto* fs = new fuzzing::MemoryFiles;
+        set_file_system(fs);
+        return fs;
     }();
     reset();
     std::string_view text = fuzzing::as_text(data, size);
-    files->files.clear();
-    files->add("makefile", 1, std::string(text));
-    files->add("inc.mak", 1, "INC = included\n");
+    files->reset();
+    files->add("makefile", std::string(text));
+    files->add("inc.mak", "INC = included\n");
     try {
         read_stream(text, "makefile");
         current_location() = SourceLocation{};

@@ -7,18 +7,20 @@
 #include "make/archives/archive_file.h"
 #include "make/archives/pvcs_archive.h"
 #include "support/fuzz_host.h"
-#include "update/memory_fs.h"
+#include "support/memory_files.h"
 
 using namespace kivo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static testing::MemoryFileSystem* files = [] {
+    static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
-        return new testing::MemoryFileSystem;
+        auto* fs = new fuzzing::MemoryFiles;
+        set_file_system(fs);
+        return fs;
     }();
     auto [option, image] = fuzzing::split_first_line(fuzzing::as_text(data, size));
-    files->files.clear();
-    files->add("foo.c_v", 1, std::string(image));
+    files->reset();
+    files->add("foo.c_v", std::string(image));
     try {
         std::optional<ArchiveFile> archive = ArchiveFile::open("foo.c_v");
         if (!archive) __builtin_trap();

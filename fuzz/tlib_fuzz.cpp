@@ -9,19 +9,21 @@
 #include "make/archives/tlib_version.h"
 #include "make/archives/tlib_version_list.h"
 #include "support/fuzz_host.h"
-#include "update/memory_fs.h"
+#include "support/memory_files.h"
 
 using namespace kivo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static testing::MemoryFileSystem* files = [] {
+    static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
-        return new testing::MemoryFileSystem;
+        auto* fs = new fuzzing::MemoryFiles;
+        set_file_system(fs);
+        return fs;
     }();
     auto [version, image] = fuzzing::split_first_line(fuzzing::as_text(data, size));
-    files->files.clear();
-    files->add("foo.c", 1, std::string(image));
-    files->add("ver.lst", 1, std::string(image));
+    files->reset();
+    files->add("foo.c", std::string(image));
+    files->add("ver.lst", std::string(image));
     try {
         (void)tlib_date_time(version);
         std::optional<TlibVersion> wanted = tlib_wanted_version(version, "foo.c");
