@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Writes the large makefiles of limits.case to standard output.
+
+    gen.py nested N      a reference nested N deep
+    gen.py chain N       N macros, each naming the next
+    gen.py long N        one definition N characters long
+    gen.py continued N   a definition continued over N lines
+    gen.py orphan N      the same, then a shell line without a target
+    gen.py closures N    a pattern of N closures against long words
+"""
+import sys
+
+kind, n = sys.argv[1], int(sys.argv[2])
+out = sys.stdout
+if kind == "nested":
+    out.write("X = " + "$(" * n + "A" + ")" * n + "\nall:\n\t@echo $(X)\n")
+elif kind == "chain":
+    for i in range(n):
+        out.write(f"A{i} = $(A{i + 1})\n")
+    out.write(f"A{n} = end\nall:\n\t@echo $(A0)\n")
+elif kind == "long":
+    # The length comes back through the S modifier and the shell.
+    out.write("X = " + "a" * n + "\nall:\n\t@echo $(X) | tr -d '\\n' | wc -c\n")
+elif kind in ("continued", "orphan"):
+    out.write("X = " + "a \\\n" * n + "b\nall:\n\t@echo $(X) | wc -w\n")
+    if kind == "orphan":
+        out.write("Y = 1\n\techo orphan\n")
+elif kind == "closures":
+    words = ["a" * 5000, "aab", "b" * 3000, "xaaab", "a" * 20000 + "c"]
+    out.write("W = " + " ".join(words) + "\nall:\n\t@echo [$(W:M^" + "a*" * n + "b$$)]\n")
+else:
+    sys.exit(f"gen.py: unknown kind {kind}")
