@@ -9,6 +9,7 @@
 #include "make/driver/listing.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
+#include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
 #include "make/reader/deplines.h"
@@ -124,6 +125,7 @@ void make_exit(int code) {
             make_special(".AFTER");
         }
     }
+    remove_pending_batch_files();
     if (code == 0) remove_chained();
     exit_process(exit_status_from_word(static_cast<unsigned>(code)));
 }

@@ -97,6 +97,7 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
                 make_fatal("Max %d response files for `%.*s'\n", MAX_RESPONSE_FILES, static_cast<int>(line.size()),
                            line.data());
             responses.push_back(temp_name(TempKind::response));
+            batch_state().pending_files.push_back(responses.back());
             if (write_response(response.kind, program, arguments, responses.back(), &text, miser) != 0) ok = false;
         } else {
             // A batch file named without `call` would never come back to
@@ -116,19 +117,24 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
 int run_batch(std::string_view line, char separator, bool miser) {
     prepare_environment();
     BatchState& state = batch_state();
+    // .AFTER may run a batch while a fatal report stopped another.
+    const std::size_t outer_pending = state.pending_files.size();
+    std::string marker = marker_name();
+    state.pending_files.push_back(state.batch_file);
+    state.pending_files.push_back(marker);
     std::string text;
     std::vector<std::string> responses;
     bool written = batch_text(line, separator, text, responses, miser);
     if (!file_system().write_file(state.batch_file, text))
         make_fatal("Can't open batch file `%s'", state.batch_file.c_str());
     int result = 1;
-    std::string marker = marker_name();
     if (written) {
         if (!overlay_exec()) file_system().write_file(marker, "");
         spawn(state.batch_file, {}, miser);
         result = file_system().status(marker) ? 1 : 0;
         file_system().remove_file(marker);
     }
+    state.pending_files.resize(outer_pending);
     bool keep = shared_settings().debug_flags & DBG_BATCH;
     for (const std::string& name : responses)
         if (!keep) file_system().remove_file(name);
@@ -136,6 +142,14 @@ int run_batch(std::string_view line, char separator, bool miser) {
     if (Macro* cwd = builtin_state().dynamic.cwd; cwd && cwd->value) file_system().change_directory(*cwd->value);
     file_system().remove_file(state.batch_file);
     return result;
+}
+
+void remove_pending_batch_files() {
+    BatchState& state = batch_state();
+    if (!(shared_settings().debug_flags & DBG_BATCH))
+        for (const std::string& name : state.pending_files)
+            if (!name.empty()) file_system().remove_file(name);
+    state.pending_files.clear();
 }
 
 }  // namespace kivo

@@ -12,6 +12,9 @@ inline constexpr unsigned MAX_RESPONSE_FILES = 100;
 struct BatchState {
     std::string batch_file;  // made at the first batch run, reused after
     bool environment_ready = false;
+    // Files of the batch runs in progress (batch file, marker, response
+    // files), so that a fatal report in the middle of one leaves none.
+    std::vector<std::string> pending_files;
 };
 
 BatchState& batch_state();
@@ -24,5 +27,9 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
 
 // Runs the line through a batch file: 0 success, 1 failure.
 int run_batch(std::string_view line, char separator, bool miser);
+
+// Removes the files of batch runs that a fatal report cut short (kept
+// under the batch debug flag, as finished runs keep theirs).
+void remove_pending_batch_files();
 
 }  // namespace kivo
