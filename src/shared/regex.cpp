@@ -226,7 +226,7 @@ private:
 class Matcher {
 public:
     Matcher(RegexState& state, std::string_view text)
-        : state_(state), prog_(state.program.data()), text_(text), remember_failures_(!has_backref()) {}
+        : state_(state), prog_(state.program.data()), text_(text), remember_failures_(scan_program()) {}
 
     bool run(std::size_t pc, std::size_t pos, std::size_t& end) {
         for (;;) {
@@ -356,36 +356,61 @@ private:
         }
         const std::size_t farthest = memo.run_end;
         std::size_t untried = farthest + 1;
-        if (remember_failures_ && memo.failed_from != REGEX_UNSET) {
+        const GroupSpans groups = referenced_spans(pc);
+        if (remember_failures_ && memo.failed_from != REGEX_UNSET && memo.groups == groups) {
             if (memo.failed_from <= pos) return false;
             untried = memo.failed_from;
         }
         for (std::size_t q = untried; q-- > pos;)
             if (run(rest, q, end)) return true;
         memo.failed_from = pos;
+        memo.groups = groups;
         return false;
     }
 
     // Closures following closures try the rest of the program at the same
-    // positions again and again, exponentially often. Without back
-    // references whether the rest matches from a position depends on
-    // nothing else, so once a closure failed from `failed_from` every
-    // position from there to the end of its run is known to fail, and an
-    // earlier start in the same run needs to try only the ones before it.
+    // positions again and again, exponentially often. Whether the rest
+    // matches from a position depends on nothing else but the groups that
+    // back references will read (a group opened after this point is set
+    // again before it is read), so once a closure failed from
+    // `failed_from` with those groups as they are now, every position from
+    // there to the end of its run is known to fail, and an earlier start in
+    // the same run needs to try only the ones before it.
+    using GroupSpans = std::array<std::size_t, 2 * REGEX_GROUPS>;
     struct Memo {
         std::size_t run_from = REGEX_UNSET;
         std::size_t run_end = REGEX_UNSET;
         std::size_t failed_from = REGEX_UNSET;
+        GroupSpans groups{};
     };
 
-    bool has_backref() const {
+    // The groups opened before `pc` that back references read.
+    GroupSpans referenced_spans(std::size_t pc) const {
+        GroupSpans spans{};
+        if (referenced_groups_ == 0) return spans;
+        for (int n = 0; n < REGEX_GROUPS; ++n)
+            if ((referenced_groups_ & (1u << n)) && group_opened_at_[n] < pc) {
+                spans[2 * n] = state_.group_start[n];
+                spans[2 * n + 1] = state_.group_end[n];
+            }
+        return spans;
+    }
+
+    // Notes the groups that back references read; false for a program this
+    // matcher does not understand (the run reports it), where nothing is
+    // to be remembered.
+    bool scan_program() {
         for (std::size_t pc = 0; pc < REGEX_PROGRAM_SIZE;) {
             switch (static_cast<RegexOp>(prog_[pc])) {
-                case RegexOp::END: return false;
-                case RegexOp::BACKREF: return true;
+                case RegexOp::END: return true;
+                case RegexOp::BACKREF:
+                    if (pc + 1 >= REGEX_PROGRAM_SIZE || prog_[pc + 1] >= REGEX_GROUPS) return false;
+                    referenced_groups_ |= 1u << prog_[pc + 1];
+                    pc += 2;
+                    break;
                 case RegexOp::CLOSURE:
                     // The element and the END that close it.
-                    if (pc + 1 >= REGEX_PROGRAM_SIZE) return true;
+                    if (pc + 1 >= REGEX_PROGRAM_SIZE) return false;
                     pc += 1 + closure_element_length(prog_[pc + 1]) + 1;
                     break;
                 case RegexOp::CHAR:
@@ -393,14 +418,17 @@ private:
                 case RegexOp::CLASS:
                 case RegexOp::NCLASS: pc += element_length(static_cast<RegexOp>(prog_[pc])); break;
                 case RegexOp::GROUP_START:
+                    if (pc + 1 >= REGEX_PROGRAM_SIZE || prog_[pc + 1] >= REGEX_GROUPS) return false;
+                    group_opened_at_[prog_[pc + 1]] = pc;
+                    pc += 2;
+                    break;
                 case RegexOp::GROUP_END: pc += 2; break;
                 case RegexOp::BOL:
                 case RegexOp::EOL: pc += 1; break;
-                // Unknown bytes are reported by the run; remember nothing.
-                default: return true;
+                default: return false;
             }
         }
-        return true;
+        return false;
     }
     static std::size_t closure_element_length(unsigned char op) {
         switch (static_cast<RegexOp>(op)) {
@@ -415,6 +443,8 @@ private:
     RegexState& state_;
     const unsigned char* prog_;
     std::string_view text_;
+    unsigned referenced_groups_ = 0;  // bit n: a back reference reads group n
+    std::array<std::size_t, REGEX_GROUPS> group_opened_at_{};  // program position of each group's start
     bool remember_failures_;
     std::unordered_map<std::size_t, Memo> memos_;  // by the closure's position
 };

@@ -28,5 +28,7 @@ elif kind in ("continued", "orphan"):
 elif kind == "closures":
     words = ["a" * 5000, "aab", "b" * 3000, "xaaab", "a" * 20000 + "c"]
     out.write("W = " + " ".join(words) + "\nall:\n\t@echo [$(W:M^" + "a*" * n + "b$$)]\n")
+    # With a back reference the groups it reads are part of what is known.
+    out.write("\t@echo [${W:M^" + "a*" * (n // 2) + "\\(a*\\)\\1b$$}]\n")
 else:
     sys.exit(f"gen.py: unknown kind {kind}")
