@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "shared/names.h"
+#include "shared/settings.h"
 
 namespace kivo {
 
@@ -26,7 +27,9 @@ public:
         auto it = by_folded_.find(name);
         if (it == by_folded_.end()) return nullptr;
         const Chain& chain = it->second;
-        if (names_equal(chain.newest->name, name)) return chain.newest;
+        // The lookup compared without case already; that is the answer
+        // unless names are compared exactly.
+        if (shared_settings().ignore_case || chain.newest->name == name) return chain.newest;
         for (auto r = chain.older.rbegin(); r != chain.older.rend(); ++r)
             if (names_equal((*r)->name, name)) return *r;
         return nullptr;
