@@ -9,19 +9,33 @@ bool ends_with_backslash(const std::string& s) { return !s.empty() && s.back() =
 bool ends_with_white(const std::string& s) { return !s.empty() && is_white(s.back()); }
 }  // namespace
 
+bool LineReader::refill() {
+    if (!file_) return false;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    std::size_t kept = buffer_.size();
+    buffer_.resize(kept + piece_);
+    long got = file_->read(buffer_.data() + kept, piece_);
+    buffer_.resize(kept + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    text_ = buffer_;
+    if (got <= 0) file_.reset();
+    return got > 0;
+}
+
 int LineReader::raw() {
     if (raw_back_ != NONE) {
         int c = raw_back_;
         raw_back_ = NONE;
         return c;
     }
-    if (pos_ >= text_.size()) return END_OF_TEXT;
+    if (pos_ >= text_.size() && !refill()) return END_OF_TEXT;
     unsigned char c = static_cast<unsigned char>(text_[pos_++]);
     if (c == 0x1A) {  // Ctrl-Z ends the text, as on DOS
         pos_ = text_.size();
+        file_.reset();
         return END_OF_TEXT;
     }
-    if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
+    if (c == '\r' && (pos_ < text_.size() || refill()) && text_[pos_] == '\n') {
         ++pos_;
         return '\n';
     }

@@ -1,8 +1,12 @@
 #pragma once
 // Logical lines of a makefile text: comments dropped, continuation lines
 // joined, CR before LF dropped, and a Ctrl-Z ending the text.
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/fs.h"
 
 namespace kivo {
 
@@ -11,6 +15,9 @@ inline constexpr int END_OF_TEXT = -1;
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}
+    // Reads the file piece by piece, so a big makefile is never held whole.
+    explicit LineReader(std::unique_ptr<OpenFile> file, std::size_t piece = 64 * 1024)
+        : file_(std::move(file)), piece_(piece) {}
 
     // Reads the next logical line into `line` without its trailing white
     // space; returns '\n' or END_OF_TEXT, whichever ended it. Leading
@@ -21,6 +28,8 @@ public:
     unsigned continuation_lines() const { return continuation_lines_; }
 
 private:
+    // Brings in the next piece of the file; false at its end.
+    bool refill();
     int raw();
     int read_char(const std::string& stored);
     int after_continuation(const std::string& stored);
@@ -28,6 +37,9 @@ private:
 
     static constexpr int NONE = -2;
     std::string_view text_;
+    std::unique_ptr<OpenFile> file_;  // none when the text is given whole
+    std::string buffer_;              // the piece being read
+    std::size_t piece_ = 0;
     std::size_t pos_ = 0;
     int raw_back_ = NONE;      // a raw character to read again
     int logical_back_ = NONE;  // a finished character to hand out as it is

@@ -56,7 +56,9 @@ private:
 
 }  // namespace
 
-void read_stream(std::string_view text, std::string_view name) {
+namespace {
+
+void read_lines(LineReader& input, std::string_view name) {
     OpenMakefile open;
     unsigned saved_if_level = directive_state().if_level;
     const char* where = keep_name(name);
@@ -68,7 +70,6 @@ void read_stream(std::string_view text, std::string_view name) {
     bool trace = make_state().options.debug_trace;
     if (trace) std::printf("*** Read %s ***\n", where);
 
-    LineReader input(text);
     std::string line;
     for (;;) {
         int end = input.read_line(line);
@@ -88,6 +89,21 @@ void read_stream(std::string_view text, std::string_view name) {
     if (trace) std::printf("*** Done %s ***\n", where);
 }
 
+// The file as a stream of pieces; none when it cannot be read (a
+// directory opens but cannot be read).
+std::unique_ptr<OpenFile> open_makefile(const std::string& name) {
+    auto status = file_system().status(name);
+    if (!status || status->is_directory) return nullptr;
+    return file_system().open(name, OpenMode::read);
+}
+
+}  // namespace
+
+void read_stream(std::string_view text, std::string_view name) {
+    LineReader input(text);
+    read_lines(input, name);
+}
+
 int read_makefile(std::string_view name, bool complain) {
     if (name == "-") {
         std::optional<std::string> text = read_standard_input();
@@ -95,19 +111,20 @@ int read_makefile(std::string_view name, bool complain) {
         return 1;
     }
     std::string opened(name);
-    std::optional<std::string> text = file_system().read_file(opened);
-    if (!text && last_component(opened).find('.') == std::string_view::npos) {
+    std::unique_ptr<OpenFile> file = open_makefile(opened);
+    if (!file && last_component(opened).find('.') == std::string_view::npos) {
         opened += ".mak";
-        text = file_system().read_file(opened);
+        file = open_makefile(opened);
     }
-    if (!text) {
+    if (!file) {
         if (complain) {
             std::string shown(name);
             make_warning("can't read makefile `%s'", shown.c_str());
         }
         return 0;
     }
-    read_stream(*text, opened);
+    LineReader input(std::move(file));
+    read_lines(input, opened);
     return 1;
 }
 
