@@ -24,10 +24,13 @@ using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
+    static fuzzing::WarningCap* cap = nullptr;
     static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_gendep_reporter();
+        cap = new fuzzing::WarningCap(reporter());
+        set_reporter(cap);
         auto* fs = new fuzzing::MemoryFiles;
         set_file_system(fs);
         return fs;
@@ -44,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files->reset();
     files->add("template", std::string(text));
     files->add("inc.mak", "INC = included\n");
+    cap->start_input();
     try {
         std::string copy;
         ReadPass pass;

@@ -57,10 +57,13 @@ void reset() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
+    static fuzzing::WarningCap* cap = nullptr;
     static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_make_reporter();
+        cap = new fuzzing::WarningCap(reporter());
+        set_reporter(cap);
         install_make_condition_host();
         install_make_expansion_host();
         auto* fs = new fuzzing::MemoryFiles;
@@ -72,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files->reset();
     files->add("makefile", std::string(text));
     files->add("inc.mak", "INC = included\n");
+    cap->start_input();
     try {
         read_stream(text, "makefile");
         current_location() = SourceLocation{};

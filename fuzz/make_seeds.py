@@ -57,6 +57,10 @@ def main():
                 save("make_reader", open(os.path.join(dirpath, n), "rb").read())
     for text in case_files(r"(^|/)(tpl|template|.*\.tpl|gendep\.ini|make\.ini)$"):
         save("gendep_template", text)
+    for text in case_files(r"\.(c|h|cpp)$"):
+        save("cmode", "\n" + text)
+    save("cmode", "DEBUG=2 WIN32\n#if DEBUG > 1 && defined(WIN32)\n#include \"x.h\"\n#elif !defined X_H\n#include <y.h>\n#endif\n")
+    save("cmode", "\n#define A(x) x\n#ifdef A\n#include \"a.c\"\n#endif\n/* c */ // d\n#if (1 ? 2 : 3) << 2 == 8\n#error no\n#endif\n")
     # Inputs that reach the limits at once.
     save("make_reader", "!include makefile\n")
     save("make_reader", "A = $(A)\nall: ; echo $(A)\n")

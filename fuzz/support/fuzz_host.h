@@ -11,6 +11,7 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "shared/report.h"
 
 namespace kivo::fuzzing {
 
@@ -28,6 +29,26 @@ public:
     void set(std::string_view, std::string_view) override {}
     void unset(std::string_view) override {}
     std::vector<std::string> entries() override { return {}; }
+};
+
+// Passes reports on to the program's reporter, but ends the input after
+// many warnings: macros that refer to each other several times warn once
+// for every recursive reference, exponentially often, which the design
+// asks for and which would only hide the next finding.
+class WarningCap final : public Reporter {
+public:
+    static constexpr int MAX_WARNINGS = 2000;
+    explicit WarningCap(Reporter& inner) : inner_(inner) {}
+    void start_input() { warnings_ = 0; }
+    void warning(const std::string& message) override {
+        if (++warnings_ > MAX_WARNINGS) throw Exited{0};
+        inner_.warning(message);
+    }
+    [[noreturn]] void fatal(const std::string& message) override { inner_.fatal(message); }
+
+private:
+    Reporter& inner_;
+    int warnings_ = 0;
 };
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {

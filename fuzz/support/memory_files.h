@@ -46,6 +46,7 @@ public:
     std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override {
         auto it = files.find(name);
         if (it == files.end() || it->second.directory || mode != OpenMode::read) return nullptr;
+        if (++it->second.reads > READS_PER_FILE) return nullptr;
         return std::make_unique<Reader>(it->second.contents);
     }
     bool remove_file(std::string_view) override { return false; }
