@@ -40,8 +40,8 @@ def unpack(value):
         (date >> 9) + 1980, (date >> 5) & 15, date & 31, clock >> 11, (clock >> 5) & 63, (clock & 31) * 2)
 
 
-def build(record):
-    kind, _, rest = record.partition(":")
+def build(item):
+    kind, _, rest = item.partition(":")
     if kind == "theadr":
         name = rest.encode("latin-1")
         return record(0x80, bytes([len(name)]) + name)
@@ -57,7 +57,7 @@ def build(record):
         return bytes.fromhex(rest)
     if kind == "modend":
         return record(0x8A, b"\x00")
-    raise SystemExit("omf.py: unknown record " + record)
+    raise SystemExit("omf.py: unknown record " + item)
 
 
 def make(args):
@@ -66,8 +66,8 @@ def make(args):
     if args[:1] == ["--time"]:
         stamp, args = args[1], args[2:]
     with open(name, "wb") as f:
-        for record in args:
-            f.write(build(record))
+        for item in args:
+            f.write(build(item))
     if stamp:
         t = time.mktime(time.strptime(stamp, "%Y-%m-%d %H:%M:%S"))
         os.utime(name, (t, t))
