@@ -8,6 +8,7 @@
 #include "gendep/extensions.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
+#include "gendep/template_reader.h"
 #include "gendep/word_list.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
@@ -195,6 +196,10 @@ void resolve_include(std::string_view name, std::string_view shown_text, bool se
         mark(item);
     }
     node->item = item;
+    // A chain of distinct headers would otherwise nest scans until the
+    // stack runs out; the limit is the one for included makefiles.
+    if (state.level > INCLUDE_DEPTH_MAX)
+        gendep_fatal("Include nesting too deep.  Max %d levels", static_cast<int>(INCLUDE_DEPTH_MAX));
     state.in_progress.insert(item);
     DependencyNode* children = scan_one(item->name);
     state.in_progress.erase(item);

@@ -7,6 +7,7 @@
     gen.py continued N   a definition continued over N lines
     gen.py orphan N      the same, then a shell line without a target
     gen.py closures N    a pattern of N closures against long words
+    gen.py headers N     files h0.h to hN.h, each including the next
 """
 import sys
 
@@ -30,5 +31,10 @@ elif kind == "closures":
     out.write("W = " + " ".join(words) + "\nall:\n\t@echo [$(W:M^" + "a*" * n + "b$$)]\n")
     # With a back reference the groups it reads are part of what is known.
     out.write("\t@echo [${W:M^" + "a*" * (n // 2) + "\\(a*\\)\\1b$$}]\n")
+elif kind == "headers":
+    for i in range(n):
+        with open(f"h{i}.h", "w") as f:
+            f.write(f'#include "h{i + 1}.h"\n')
+    open(f"h{n}.h", "w").close()
 else:
     sys.exit(f"gen.py: unknown kind {kind}")
