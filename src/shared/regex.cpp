@@ -384,15 +384,17 @@ private:
         GroupSpans groups{};
     };
 
-    // The groups opened before `pc` that back references read.
+    // What back references will read of the groups before `pc`: the start
+    // of a group opened before it, the end of one also closed before it (a
+    // group still open is closed again before anything reads it).
     GroupSpans referenced_spans(std::size_t pc) const {
         GroupSpans spans{};
         if (referenced_groups_ == 0) return spans;
-        for (int n = 0; n < REGEX_GROUPS; ++n)
-            if ((referenced_groups_ & (1u << n)) && group_opened_at_[n] < pc) {
-                spans[2 * n] = state_.group_start[n];
-                spans[2 * n + 1] = state_.group_end[n];
-            }
+        for (int n = 0; n < REGEX_GROUPS; ++n) {
+            if (!(referenced_groups_ & (1u << n))) continue;
+            if (group_opened_at_[n] < pc) spans[2 * n] = state_.group_start[n];
+            if (group_closed_at_[n] < pc) spans[2 * n + 1] = state_.group_end[n];
+        }
         return spans;
     }
 
@@ -422,7 +424,11 @@ private:
                     group_opened_at_[prog_[pc + 1]] = pc;
                     pc += 2;
                     break;
-                case RegexOp::GROUP_END: pc += 2; break;
+                case RegexOp::GROUP_END:
+                    if (pc + 1 >= REGEX_PROGRAM_SIZE || prog_[pc + 1] >= REGEX_GROUPS) return false;
+                    group_closed_at_[prog_[pc + 1]] = pc;
+                    pc += 2;
+                    break;
                 case RegexOp::BOL:
                 case RegexOp::EOL: pc += 1; break;
                 default: return false;
@@ -444,7 +450,9 @@ private:
     const unsigned char* prog_;
     std::string_view text_;
     unsigned referenced_groups_ = 0;  // bit n: a back reference reads group n
-    std::array<std::size_t, REGEX_GROUPS> group_opened_at_{};  // program position of each group's start
+    // Program positions of each group's start and end.
+    std::array<std::size_t, REGEX_GROUPS> group_opened_at_{};
+    std::array<std::size_t, REGEX_GROUPS> group_closed_at_{};
     bool remember_failures_;
     std::unordered_map<std::size_t, Memo> memos_;  // by the closure's position
 };
