@@ -20,17 +20,21 @@ elif kind == "chain":
         out.write(f"A{i} = $(A{i + 1})\n")
     out.write(f"A{n} = end\nall:\n\t@echo $(A0)\n")
 elif kind == "long":
-    # The length comes back through the S modifier and the shell.
-    out.write("X = " + "a" * n + "\nall:\n\t@echo $(X) | tr -d '\\n' | wc -c\n")
+    # The length is checked by a condition, the expansion by a modifier.
+    out.write("X = " + "a" * n + f"\n!if length(X) != {n}\n!error the line was cut\n!endif\n")
+    out.write("all:\n\t@echo $(X:S/^a*$$/done/)\n")
 elif kind in ("continued", "orphan"):
     out.write("X = " + "a \\\n" * n + "b\nall:\n\t@echo $(X) | wc -w\n")
     if kind == "orphan":
         out.write("Y = 1\n\techo orphan\n")
 elif kind == "closures":
     words = ["a" * 5000, "aab", "b" * 3000, "xaaab", "a" * 20000 + "c"]
-    out.write("W = " + " ".join(words) + "\nall:\n\t@echo [$(W:M^" + "a*" * n + "b$$)]\n")
+    out.write("W = " + " ".join(words) + "\n")
+    # Comparing a back reference costs its length at each try: shorter words.
+    out.write("V = " + " ".join(w[:2000] for w in words) + "\n")
+    out.write("all:\n\t@echo [$(W:M^" + "a*" * n + "b$$)]\n")
     # With a back reference the groups it reads are part of what is known.
-    out.write("\t@echo [${W:M^" + "a*" * (n // 2) + "\\(a*\\)\\1b$$}]\n")
+    out.write("\t@echo [${V:M^" + "a*" * (n // 2) + "\\(a*\\)\\1b$$}]\n")
 elif kind == "headers":
     for i in range(n):
         with open(f"h{i}.h", "w") as f:
