@@ -232,6 +232,9 @@ std::size_t expand_reference(std::string& out, std::string_view text, std::size_
     const std::size_t start = out.size();
     expand_value(out, *m, mode);
     if (pushed) apply_modifier_list(out, start, pop());
+    // References that double one another grow without bound; stop them
+    // long before the machine runs dry.
+    if (out.size() > shared_settings().max_expansion_size) report_fatal("Out of memory");
     return end;
 }
 

@@ -4,6 +4,8 @@
 // and the settable syntax characters. One instance per process; tests
 // reset it with `shared_settings() = SharedSettings{}`.
 
+#include <cstddef>
+
 namespace kivo {
 
 // Bits of debug_flags.
@@ -18,6 +20,9 @@ struct SharedSettings {
     bool env_override = false;   // -e: environment imports at PREC_ENV_OVERRIDE
     char macro_char = '$';       // .MACRO_CHAR
     char regex_char = '\\';      // .REGEX_CHAR
+    // The largest text one expansion may produce; references that double
+    // one another stop with "Out of memory" beyond it.
+    std::size_t max_expansion_size = std::size_t(256) << 20;
     bool global_path = false;    // .GLOBAL_PATH: the D modifier gives CWD, not `.`
 };
 

@@ -130,6 +130,17 @@ TEST_F(ExpandTest, RecursionWarnsAndGivesNothingForTheInnerReference) {
     EXPECT_FALSE(macro_find("C")->flags & MF_EXPANDING);
 }
 
+TEST_F(ExpandTest, ReferencesThatDoubleEachOtherStopAtTheSizeLimit) {
+    shared_settings().max_expansion_size = 1 << 20;
+    define("A0", "0123456789abcdef");
+    for (int i = 1; i <= 40; ++i) {
+        std::string prev = "$(A" + std::to_string(i - 1) + ")";
+        define(("A" + std::to_string(i)).c_str(), (prev + prev).c_str());
+    }
+    EXPECT_EQ(fatal_of("$(A40)"), "Out of memory");
+    EXPECT_EQ(expand_text("$(A16)").size(), std::size_t(1) << 20);  // at the limit: fine
+}
+
 TEST_F(ExpandTest, MacroWarningsReportUnknownNamesAndMissingValues) {
     macro_define("EMPTY", std::nullopt, 0, PREC_MAKEFILE);
     EXPECT_EQ(expand_text("$(EMPTY)$(NOPE)"), "");
