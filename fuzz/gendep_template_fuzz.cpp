@@ -16,38 +16,19 @@
 #include "shared/macros.h"
 #include "shared/regex.h"
 #include "shared/settings.h"
-#include "support/fuzz_host.h"
-#include "support/memory_files.h"
+#include "support/gendep_host.h"
 
 using namespace kivo;
 using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzing::EmptyEnvironment environment;
-    static fuzzing::WarningCap* cap = nullptr;
-    static fuzzing::MemoryFiles* files = [] {
-        set_exit_hook(fuzzing::throw_exit);
-        set_environment(&environment);
-        install_gendep_reporter();
-        cap = new fuzzing::WarningCap(reporter());
-        set_reporter(cap);
-        auto* fs = new fuzzing::MemoryFiles;
-        set_file_system(fs);
-        return fs;
-    }();
-    gendep_state() = GendepState{};
-    file_lists() = FileLists{};
-    extension_state() = ExtensionState{};
-    reset_macro_table();
-    shared_settings() = SharedSettings{};
-    current_location() = SourceLocation{};
-    expansion_state() = ExpansionState{};
+    fuzzing::GendepHost& host = fuzzing::gendep_host();
+    fuzzing::reset_gendep_input();
     regex_state() = RegexState{};
     std::string_view text = fuzzing::as_text(data, size);
-    files->reset();
-    files->add("template", std::string(text));
-    files->add("inc.mak", "INC = included\n");
-    cap->start_input();
+    host.files->add("template", std::string(text));
+    host.files->add("inc.mak", "INC = included\n");
+    host.cap->start_input();
     try {
         std::string copy;
         ReadPass pass;
