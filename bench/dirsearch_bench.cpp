@@ -12,6 +12,7 @@
 #include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/fs.h"
+#include "times_in_memory.h"
 #include "shared/macros.h"
 
 namespace kivo {
@@ -22,23 +23,15 @@ constexpr FileTime NEW_TIME = (41u << 25) | (1u << 21) | (2u << 16);
 const char* const VPATH_TEXT = "d0;d1;d2;d3";
 
 // Times and listings from memory, so the search itself is measured.
-class TreeInMemory final : public FileSystem {
+class TreeInMemory final : public TimesInMemory {
 public:
-    std::unordered_map<std::string, FileTime> times;                    // "d3/src1.c"
     std::unordered_map<std::string, std::vector<DirEntry>> listings;  // "d3/"
     int finds = 0;
 
-    static std::string key(std::string_view name) {
-        if (name.starts_with("./")) name.remove_prefix(2);
-        return std::string(name);
-    }
-    std::string host_name(std::string_view name) override { return std::string(name); }
+    // times are keyed without a leading "./" ("d3/src1.c").
     std::optional<FileStatus> status(std::string_view name) override {
-        auto it = times.find(key(name));
-        if (it == times.end()) return std::nullopt;
-        FileStatus s;
-        s.time = it->second;
-        return s;
+        if (name.starts_with("./")) name.remove_prefix(2);
+        return TimesInMemory::status(name);
     }
     std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view) override {
         ++finds;
@@ -46,15 +39,6 @@ public:
         if (it == listings.end()) return std::vector<DirEntry>{};
         return it->second;
     }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    bool write_file(std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
-    bool remove_file(std::string_view) override { return false; }
-    bool rename_file(std::string_view, std::string_view) override { return false; }
-    bool set_time(std::string_view, FileTime) override { return false; }
-    bool set_read_only(std::string_view, bool) override { return false; }
-    std::optional<std::string> current_directory() override { return std::string("/"); }
-    bool change_directory(std::string_view) override { return false; }
 };
 
 struct Tree {

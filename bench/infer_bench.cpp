@@ -14,36 +14,21 @@
 #include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/fs.h"
+#include "times_in_memory.h"
 #include "shared/macros.h"
 
 namespace kivo {
 namespace {
 
 // File times from memory, counting the questions asked.
-class SourceTimes final : public FileSystem {
+class SourceTimes final : public TimesInMemory {
 public:
-    std::unordered_map<std::string, FileTime> times;
     std::size_t questions = 0;
 
-    std::string host_name(std::string_view name) override { return std::string(name); }
     std::optional<FileStatus> status(std::string_view name) override {
         ++questions;
-        auto it = times.find(std::string(name));
-        if (it == times.end()) return std::nullopt;
-        FileStatus s;
-        s.time = it->second;
-        return s;
+        return TimesInMemory::status(name);
     }
-    std::optional<std::vector<DirEntry>> find(std::string_view, std::string_view) override { return std::nullopt; }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    bool write_file(std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
-    bool remove_file(std::string_view) override { return false; }
-    bool rename_file(std::string_view, std::string_view) override { return false; }
-    bool set_time(std::string_view, FileTime) override { return false; }
-    bool set_read_only(std::string_view, bool) override { return false; }
-    std::optional<std::string> current_directory() override { return std::string("/"); }
-    bool change_directory(std::string_view) override { return false; }
 };
 
 constexpr FileTime SOURCE_TIME = (40u << 25) | (1u << 21) | (2u << 16);
