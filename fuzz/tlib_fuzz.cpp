@@ -14,12 +14,7 @@
 using namespace kivo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static fuzzing::MemoryFiles* files = [] {
-        set_exit_hook(fuzzing::throw_exit);
-        auto* fs = new fuzzing::MemoryFiles;
-        set_file_system(fs);
-        return fs;
-    }();
+    fuzzing::MemoryFiles* files = &fuzzing::installed_memory_files();
     auto [version, image] = fuzzing::split_first_line(fuzzing::as_text(data, size));
     files->reset();
     files->add("foo.c", std::string(image));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/fuzz_host.h"
 
 namespace kivo::fuzzing {
 
@@ -80,5 +81,17 @@ private:
         std::uint64_t position_ = 0;
     };
 };
+
+// For a target that needs only files in memory and exit as an
+// exception: installed once, the same files for every input.
+inline MemoryFiles& installed_memory_files() {
+    static MemoryFiles* files = [] {
+        set_exit_hook(throw_exit);
+        auto* fs = new MemoryFiles;
+        set_file_system(fs);
+        return fs;
+    }();
+    return *files;
+}
 
 }  // namespace kivo::fuzzing
