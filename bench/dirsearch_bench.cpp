@@ -12,8 +12,8 @@
 #include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/fs.h"
-#include "times_in_memory.h"
 #include "shared/macros.h"
+#include "times_in_memory.h"
 
 namespace kivo {
 namespace {
@@ -108,9 +108,24 @@ void walk(benchmark::State& state, bool snapshot) {
 void BM_WalkAlongVpath(benchmark::State& state) { walk(state, false); }
 void BM_WalkWithSnapshots(benchmark::State& state) { walk(state, true); }
 
-BENCHMARK(BM_LocateAlongVpath)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_WalkAlongVpath)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_WalkWithSnapshots)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LocateAlongVpath)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkAlongVpath)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkWithSnapshots)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace kivo

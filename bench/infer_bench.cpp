@@ -14,8 +14,8 @@
 #include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/fs.h"
-#include "times_in_memory.h"
 #include "shared/macros.h"
+#include "times_in_memory.h"
 
 namespace kivo {
 namespace {

@@ -53,7 +53,12 @@ void BM_ReadMakefile(benchmark::State& state) {
     reset_reader();
 }
 
-BENCHMARK(BM_ReadMakefile)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadMakefile)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace kivo

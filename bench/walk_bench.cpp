@@ -11,8 +11,8 @@
 #include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/fs.h"
-#include "times_in_memory.h"
 #include "shared/macros.h"
+#include "times_in_memory.h"
 
 namespace kivo {
 namespace {
@@ -82,7 +82,12 @@ void BM_WalkUpToDate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildGraph)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_WalkUpToDate)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkUpToDate)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace kivo

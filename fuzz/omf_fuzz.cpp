@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view name : {member, std::string_view("a"), std::string_view("main.obj")}) {
         MemberInfo info = library->find_member(name);
         if (info.result == MemberLookup::stamped) {
-            if (info.stamp_offset + TIMESTAMP_RECORD_SIZE > image.size()) __builtin_trap();  // a stamp outside the image
+            if (info.stamp_offset + TIMESTAMP_RECORD_SIZE > image.size())
+                __builtin_trap();  // a stamp outside the image
             library->patch_stamp(info.stamp_offset, TimestampRecord{}.build());
         }
     }

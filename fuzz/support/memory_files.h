@@ -62,7 +62,8 @@ private:
     public:
         explicit Reader(const std::string& contents) : contents_(contents) {}
         long read(void* buffer, std::size_t size) override {
-            std::size_t n = position_ < contents_.size() ? std::min<std::size_t>(size, contents_.size() - position_) : 0;
+            std::size_t n =
+                position_ < contents_.size() ? std::min<std::size_t>(size, contents_.size() - position_) : 0;
             contents_.copy(static_cast<char*>(buffer), n, position_);
             position_ += n;
             return static_cast<long>(n);

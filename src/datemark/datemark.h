@@ -18,9 +18,9 @@ inline constexpr std::size_t RESPONSE_WORD_MAX = 259;
 inline constexpr int RESPONSE_NESTING_MAX = 16;
 
 struct DatemarkState {
-    bool verbose = false;          // -v
-    bool force = false;            // -f
-    bool options_allowed = true;   // until the first file name or "--"
+    bool verbose = false;         // -v
+    bool force = false;           // -f
+    bool options_allowed = true;  // until the first file name or "--"
     int response_depth = 0;
     volatile std::sig_atomic_t interrupted = 0;
 };

@@ -38,8 +38,8 @@ std::optional<OmfRecordHeader> read_record(OpenFile& file, std::uint64_t offset,
 }
 
 struct StampPlace {
-    std::uint64_t insert_at = 0;                 // end of THEADR
-    std::optional<std::uint64_t> existing;       // offset of the time stamp found
+    std::uint64_t insert_at = 0;            // end of THEADR
+    std::optional<std::uint64_t> existing;  // offset of the time stamp found
     std::optional<TimestampRecord> existing_record;
 };
 

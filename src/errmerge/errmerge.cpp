@@ -14,13 +14,14 @@ namespace kivo {
 namespace {
 
 void usage() {
-    std::fputs("\nKIVO ERRMERGE 1.01  Copyright (c) 2026 the KIVO developers.\n"
-               "\n"
-               "Usage:  errmerge command [ arguments ] > file\n"
-               "    or  errmerge command [ arguments ] >> file\n"
-               "\n"
-               "Result: Redirects standard error to standard out, then runs the command.\n",
-               stdout);
+    std::fputs(
+        "\nKIVO ERRMERGE 1.01  Copyright (c) 2026 the KIVO developers.\n"
+        "\n"
+        "Usage:  errmerge command [ arguments ] > file\n"
+        "    or  errmerge command [ arguments ] >> file\n"
+        "\n"
+        "Result: Redirects standard error to standard out, then runs the command.\n",
+        stdout);
 }
 
 // While the child runs, the interrupt is the child's business: errmerge

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "gendep/gendep_state.h"
-#include "gendep/search.h"
 #include "gendep/messages.h"
+#include "gendep/search.h"
 #include "gendep/template_reader.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -52,8 +52,7 @@ void define_internal_macros(const std::string& argv0) {
     OsVersion version = os_version();
     macro_define("OSVERSION", std::to_string(version.major), 0, PREC_MAKEFILE);
     macro_define("OSRELEASE", std::to_string(version.minor), 0, PREC_MAKEFILE);
-    macro_define("GENDEP", version.major > 2 ? program_base_name(argv0) : std::string("gendep"), 0,
-                 PREC_MAKEFILE);
+    macro_define("GENDEP", version.major > 2 ? program_base_name(argv0) : std::string("gendep"), 0, PREC_MAKEFILE);
 }
 
 void define_gendep_builtins() {

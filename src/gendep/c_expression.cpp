@@ -8,9 +8,32 @@ namespace kivo::gendep {
 namespace {
 
 enum class Tok {
-    number, identifier, defined,
-    question, colon, oror, andand, bang, bar, caret, amp, eq, ne, lt, gt, le, ge, shl, shr,
-    plus, minus, star, slash, percent, lparen, rparen,
+    number,
+    identifier,
+    defined,
+    question,
+    colon,
+    oror,
+    andand,
+    bang,
+    bar,
+    caret,
+    amp,
+    eq,
+    ne,
+    lt,
+    gt,
+    le,
+    ge,
+    shl,
+    shr,
+    plus,
+    minus,
+    star,
+    slash,
+    percent,
+    lparen,
+    rparen,
 };
 
 struct Token {
@@ -24,9 +47,12 @@ bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9');
 
 int digit_value(char c, int base) {
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
     return d < base ? d : -1;
 }
 
@@ -78,19 +104,14 @@ std::vector<Token> tokenize(std::string_view text) {
             case '|': kind = two('|') ? (length = 2, Tok::oror) : Tok::bar; break;
             case '&': kind = two('&') ? (length = 2, Tok::andand) : Tok::amp; break;
             case '!': kind = two('=') ? (length = 2, Tok::ne) : Tok::bang; break;
-            case '<':
-                kind = two('<') ? (length = 2, Tok::shl) : two('=') ? (length = 2, Tok::le) : Tok::lt;
-                break;
-            case '>':
-                kind = two('>') ? (length = 2, Tok::shr) : two('=') ? (length = 2, Tok::ge) : Tok::gt;
-                break;
+            case '<': kind = two('<') ? (length = 2, Tok::shl) : two('=') ? (length = 2, Tok::le) : Tok::lt; break;
+            case '>': kind = two('>') ? (length = 2, Tok::shr) : two('=') ? (length = 2, Tok::ge) : Tok::gt; break;
             case '=':
                 if (!two('=')) return tokens;
                 kind = Tok::eq;
                 length = 2;
                 break;
-            default:
-                return tokens;
+            default: return tokens;
         }
         tokens.push_back({kind, 0, {}});
         i += length;
@@ -194,7 +215,9 @@ private:
             CValue v = logical_and();
             while (!error_ && accept(Tok::oror)) {
                 CValue r = logical_and();
-                v = (is_true(v) || is_true(r)) ? truth(true) : (is_unknown(v) || is_unknown(r)) ? unknown : truth(false);
+                v = (is_true(v) || is_true(r))         ? truth(true)
+                    : (is_unknown(v) || is_unknown(r)) ? unknown
+                                                       : truth(false);
             }
             return v;
         }
@@ -203,7 +226,9 @@ private:
             CValue v = negation();
             while (!error_ && accept(Tok::andand)) {
                 CValue r = negation();
-                v = (is_false(v) || is_false(r)) ? truth(false) : (is_unknown(v) || is_unknown(r)) ? unknown : truth(true);
+                v = (is_false(v) || is_false(r))       ? truth(false)
+                    : (is_unknown(v) || is_unknown(r)) ? unknown
+                                                       : truth(true);
             }
             return v;
         }
@@ -222,13 +247,10 @@ private:
             bool chained;  // left grouping; otherwise one operator at most
         };
         static constexpr Level levels[] = {
-            {{Tok::bar, Tok::bar, Tok::bar}, true},
-            {{Tok::caret, Tok::caret, Tok::caret}, true},
-            {{Tok::amp, Tok::amp, Tok::amp}, true},
-            {{Tok::eq, Tok::ne, Tok::ne}, false},
+            {{Tok::bar, Tok::bar, Tok::bar}, true},        {{Tok::caret, Tok::caret, Tok::caret}, true},
+            {{Tok::amp, Tok::amp, Tok::amp}, true},        {{Tok::eq, Tok::ne, Tok::ne}, false},
             {{Tok::lt, Tok::gt, Tok::le}, false},  // and >=, below
-            {{Tok::shl, Tok::shr, Tok::shr}, true},
-            {{Tok::plus, Tok::minus, Tok::minus}, true},
+            {{Tok::shl, Tok::shr, Tok::shr}, true},        {{Tok::plus, Tok::minus, Tok::minus}, true},
             {{Tok::star, Tok::slash, Tok::percent}, true},
         };
         static constexpr std::size_t relational_level = 4;

@@ -17,65 +17,34 @@ namespace {
 void handle_option(int letter, const std::string& value) {
     GendepOptions& options = gendep_options();
     switch (letter) {
-    case 'b':
-    case 'z':
-    case 'Z':
-        break;  // only the first pass over the real command line uses them
-    case 'c':
-    case 'C':
-        options.c_mode = true;
-        break;
-    case 'd':
-        options.dependency_mode = dependency_mode_from(value);
-        break;
-    case 'e':
-        shared_settings().env_override = true;
-        break;
-    case 'f':
-    case 'F':
-        options.makefile_name = value;
-        break;
-    case 'h':
-    case 'H':
-        print_usage_and_exit();
-    case 'i':
-    case 'I':
-        options.interactive = true;
-        break;
-    case 'l':
-    case 'L':
-        options.library = true;
-        break;
-    case 'm':
-    case 'M':
-        options.macro_replace = true;
-        break;
-    case 'q':
-    case 'Q':
-        options.quiet = true;
-        break;
-    case 's':
-    case 'S':
-        options.slow = true;
-        break;
-    case 't':
-    case 'T':
-        options.template_name = value;
-        break;
-    case 'v':
-        options.verbose = true;
-        break;
-    case '#':
-        apply_debug_list(value);
-        break;
-    case '%':
-        apply_table_sizes(value);
-        break;
-    case 'V':
-        print_banner();
-        gendep_cleanup_exit(2);
-    default:
-        break;
+        case 'b':
+        case 'z':
+        case 'Z': break;  // only the first pass over the real command line uses them
+        case 'c':
+        case 'C': options.c_mode = true; break;
+        case 'd': options.dependency_mode = dependency_mode_from(value); break;
+        case 'e': shared_settings().env_override = true; break;
+        case 'f':
+        case 'F': options.makefile_name = value; break;
+        case 'h':
+        case 'H': print_usage_and_exit();
+        case 'i':
+        case 'I': options.interactive = true; break;
+        case 'l':
+        case 'L': options.library = true; break;
+        case 'm':
+        case 'M': options.macro_replace = true; break;
+        case 'q':
+        case 'Q': options.quiet = true; break;
+        case 's':
+        case 'S': options.slow = true; break;
+        case 't':
+        case 'T': options.template_name = value; break;
+        case 'v': options.verbose = true; break;
+        case '#': apply_debug_list(value); break;
+        case '%': apply_table_sizes(value); break;
+        case 'V': print_banner(); gendep_cleanup_exit(2);
+        default: break;
     }
 }
 
@@ -84,16 +53,13 @@ void handle_option(int letter, const std::string& value) {
 int dependency_mode_from(std::string_view value) {
     char first = value.empty() ? '\0' : value[0];
     switch (first) {
-    case 'S':
-    case 's':
-    case 'G':
-    case 'g':
-        return DEP_SYSTEM;
-    case 'L':
-    case 'l':
-        return DEP_LOCAL;
-    default:
-        return DEP_NONE;
+        case 'S':
+        case 's':
+        case 'G':
+        case 'g': return DEP_SYSTEM;
+        case 'L':
+        case 'l': return DEP_LOCAL;
+        default: return DEP_NONE;
     }
 }
 
@@ -132,27 +98,15 @@ void first_option_pass(const std::vector<std::string>& words) {
     scanner.switch_char = gendep_state().switch_char;
     for (int letter; (letter = next_option(scanner, words, GENDEP_OPTIONS)) != OPTIONS_END;) {
         switch (letter) {
-        case 'b':
-            options.init_file = scanner.optarg;
-            break;
-        case 'h':
-        case 'H':
-            print_usage_and_exit();
-        case 'V':
-            print_banner();
-            gendep_cleanup_exit(2);
-        case 'v':
-            options.verbose = true;
-            break;
-        case 'z':
-        case 'Z':
-            options.ignore_flags = true;
-            break;
-        case '#':
-            apply_debug_list(scanner.optarg);
-            break;
-        default:
-            break;
+            case 'b': options.init_file = scanner.optarg; break;
+            case 'h':
+            case 'H': print_usage_and_exit();
+            case 'V': print_banner(); gendep_cleanup_exit(2);
+            case 'v': options.verbose = true; break;
+            case 'z':
+            case 'Z': options.ignore_flags = true; break;
+            case '#': apply_debug_list(scanner.optarg); break;
+            default: break;
         }
     }
 }

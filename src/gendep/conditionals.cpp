@@ -12,9 +12,7 @@
 namespace kivo::gendep {
 namespace {
 
-bool condition_holds(std::string_view expression) {
-    return evaluate_condition(expand_text(expression)) != 0;
-}
+bool condition_holds(std::string_view expression) { return evaluate_condition(expand_text(expression)) != 0; }
 
 [[noreturn]] void unmatched() { gendep_fatal("else/endif without matching if"); }
 

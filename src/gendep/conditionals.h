@@ -22,7 +22,7 @@ private:
     struct Level {
         bool enclosing_active;
         bool active;
-        bool taken;     // some branch of this if was taken
+        bool taken;  // some branch of this if was taken
         bool had_else;
     };
     std::vector<Level> levels_;

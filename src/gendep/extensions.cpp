@@ -109,7 +109,10 @@ void apply_gendep_suffix() {
         const char* lang = nullptr;
         switch (language) {
             case 'A': lang = "asm"; break;
-            case 'C': lang = "c"; record->flags |= EXT_C; break;
+            case 'C':
+                lang = "c";
+                record->flags |= EXT_C;
+                break;
             case 'F': lang = "for"; break;
             case 'P': lang = "pas"; break;
             default: break;
@@ -178,7 +181,7 @@ void list_extensions() {
         first = false;
         std::printf("\textension:       %s\n", r->ext.empty() ? "None" : r->ext.c_str());
         std::printf("\tbuild extension: %s\n", r->build ? r->build->ext.c_str() : "None");
-        std::string pattern = r->header_pattern ? expand_text(*r->header_pattern)
+        std::string pattern = r->header_pattern    ? expand_text(*r->header_pattern)
                               : (r->flags & EXT_C) ? std::string("Internal")
                                                    : std::string("None");
         std::printf("\treg. expression: %s\n", pattern.c_str());

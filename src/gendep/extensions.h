@@ -41,7 +41,7 @@ struct ExtensionState {
     std::deque<ExtensionRecord> records;  // stable addresses
     ExtensionRecord* first = nullptr;     // newest first
     std::optional<SearchList> default_vpath;
-    std::vector<VpathList> vpaths;        // per extension, newest first
+    std::vector<VpathList> vpaths;  // per extension, newest first
     // Whether a path names a normal file, as found the first time.
     std::unordered_map<std::string, bool> known_files;
 };

@@ -18,11 +18,11 @@ struct DependencyNode;
 inline constexpr std::uint8_t FI_NAME_ONLY = 0x02;  // write only the part after the last separator
 
 struct FileItem {
-    FileItem* source = nullptr;       // OBJS item: the SRCS item it is built from
-    DependencyNode* deps = nullptr;   // OBJS item or scanned header: its includes
+    FileItem* source = nullptr;      // OBJS item: the SRCS item it is built from
+    DependencyNode* deps = nullptr;  // OBJS item or scanned header: its includes
     std::uint8_t flags = 0;
-    std::uint32_t walk_mark = 0;      // last dependency-line walk that met it
-    std::uint32_t name_rank = 0;      // order of the written name while writing; 0 none
+    std::uint32_t walk_mark = 0;  // last dependency-line walk that met it
+    std::uint32_t name_rank = 0;  // order of the written name while writing; 0 none
     std::string name;
 
     // The name as the makefile shows it.
@@ -97,8 +97,8 @@ struct FileLists {
     FileList objs;
     FileList hdrs;
     FileList exthdrs;
-    FileList scanned_headers;  // their deps are reused
-    FileList missing_headers;  // names already reported as not found
+    FileList scanned_headers;          // their deps are reused
+    FileList missing_headers;          // names already reported as not found
     std::deque<DependencyNode> nodes;  // every node of the run
 
     DependencyNode* new_node() { return &nodes.emplace_back(); }

@@ -23,33 +23,32 @@ inline constexpr unsigned DEFINE_TABLE_SIZE_INITIAL = 8192;
 inline constexpr std::int32_t STRING_TABLE_SIZE_INITIAL = 65536;
 inline constexpr unsigned DEFINE_TABLE_SIZE_MAX = 65535;
 
-inline constexpr const char* MARKER_LINE =
-    "### KIVO GENDEP:  Do not remove this line!  Automatic dependencies follow.";
+inline constexpr const char* MARKER_LINE = "### KIVO GENDEP:  Do not remove this line!  Automatic dependencies follow.";
 // The part of the marker line that ends a template, compared without case.
 inline constexpr const char* MARKER_START = "### KIVO GENDEP:";
 
 struct GendepOptions {
-    int dependency_mode = DEP_LOCAL;  // -d
-    bool c_mode = false;              // -c
-    bool slow = false;                // -s
-    bool macro_replace = false;       // -m
-    bool interactive = false;         // -i
-    bool library = false;             // -l
-    bool quiet = false;               // -q
-    bool verbose = false;             // -v
-    bool ignore_flags = false;        // -z (command line only)
-    unsigned define_table_size = DEFINE_TABLE_SIZE_INITIAL;     // entries
+    int dependency_mode = DEP_LOCAL;                             // -d
+    bool c_mode = false;                                         // -c
+    bool slow = false;                                           // -s
+    bool macro_replace = false;                                  // -m
+    bool interactive = false;                                    // -i
+    bool library = false;                                        // -l
+    bool quiet = false;                                          // -q
+    bool verbose = false;                                        // -v
+    bool ignore_flags = false;                                   // -z (command line only)
+    unsigned define_table_size = DEFINE_TABLE_SIZE_INITIAL;      // entries
     std::int32_t string_table_size = STRING_TABLE_SIZE_INITIAL;  // bytes
-    std::string makefile_name;                // -f; "-" is standard output
-    std::string template_name;                // -t; "-" is standard input
-    std::optional<std::string> init_file;     // -b
+    std::string makefile_name;                                   // -f; "-" is standard output
+    std::string template_name;                                   // -t; "-" is standard input
+    std::optional<std::string> init_file;                        // -b
 };
 
 struct GendepState {
     GendepOptions options;
-    std::string program_name = "gendep";   // argv[0]
+    std::string program_name = "gendep";  // argv[0]
     char switch_char = '-';
-    char directive_char = '!';             // .DIRECTIVE_CHAR
+    char directive_char = '!';  // .DIRECTIVE_CHAR
 
     // Project words and whether they came from the real command line.
     std::vector<std::string> project_words;

@@ -1,7 +1,7 @@
 #include "gendep/makefile_writer.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -35,8 +35,8 @@ const Macro* rewritten_macro(std::string_view text) {
     if (at > 0 && (text[at - 1] == '+' || text[at - 1] == ':')) return nullptr;
     const Macro* m = macro_lookup(trimmed(text.substr(0, at)), true);
     if (!m) return nullptr;
-    bool replace = m->precedence > PREC_COMMAND_LINE ||
-                   (m->precedence == PREC_COMMAND_LINE && gendep_options().macro_replace);
+    bool replace =
+        m->precedence > PREC_COMMAND_LINE || (m->precedence == PREC_COMMAND_LINE && gendep_options().macro_replace);
     return replace ? m : nullptr;
 }
 
@@ -120,8 +120,9 @@ public:
     NameRanks() {
         for (FileItem& item : file_lists().scanned_headers) items_.push_back(&item);
         NameOrder order{shared_settings().ignore_case};
-        std::sort(items_.begin(), items_.end(),
-                  [&order](const FileItem* a, const FileItem* b) { return order(a->written_name(), b->written_name()); });
+        std::sort(items_.begin(), items_.end(), [&order](const FileItem* a, const FileItem* b) {
+            return order(a->written_name(), b->written_name());
+        });
         std::uint32_t rank = 0;
         const FileItem* previous = nullptr;
         for (FileItem* item : items_) {

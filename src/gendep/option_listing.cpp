@@ -12,7 +12,7 @@ void print_option_listing() {
     const GendepOptions& o = state.options;
     std::printf("\nOptions are:\n");
     if (o.c_mode) std::printf("\tc\tC-mode\n");
-    const char* mode = o.dependency_mode == DEP_SYSTEM ? "\td G\tGlobal"
+    const char* mode = o.dependency_mode == DEP_SYSTEM  ? "\td G\tGlobal"
                        : o.dependency_mode == DEP_LOCAL ? "\td L\tLocal"
                                                         : "\td N\tNo";
     std::printf("%s dependencies\n", mode);

@@ -63,8 +63,7 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
 
 // One include of the file being scanned: found headers go to HDRS or
 // EXTHDRS and are scanned once with `scan_one` (every time under -s).
-void resolve_include(std::string_view name, std::string_view shown_text, bool search_from_second,
-                     FileScanner scan_one);
+void resolve_include(std::string_view name, std::string_view shown_text, bool search_from_second, FileScanner scan_one);
 
 // "can't find" for a name not reported before (silent under -q).
 void report_missing(std::string_view name, std::string_view shown_text);

@@ -98,9 +98,7 @@ Matches search_word(std::string_view word) {
     return matches;
 }
 
-std::string listed_name(const std::string& path, bool strip) {
-    return strip ? std::string(name_part(path)) : path;
-}
+std::string listed_name(const std::string& path, bool strip) { return strip ? std::string(name_part(path)) : path; }
 
 void add_project_words(const std::vector<std::string>& words) {
     SourceAdder adder;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "gendep/gendep_state.h"
-#include "gendep/search.h"
 #include "gendep/messages.h"
+#include "gendep/search.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
@@ -62,7 +62,8 @@ void choose_makefile_and_template() {
         if (!exists(makefile) && exists("makefile.mak")) makefile = "makefile.mak";
     }
     bool makefile_exists = makefile != "-" && exists(makefile);
-    if (makefile_exists && !openable_for_update(makefile)) gendep_fatal("can't open `%s' for writing", makefile.c_str());
+    if (makefile_exists && !openable_for_update(makefile))
+        gendep_fatal("can't open `%s' for writing", makefile.c_str());
     if (!state.options.template_name.empty()) {
         state.has_template = true;
         state.template_path = state.options.template_name;

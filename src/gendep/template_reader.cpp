@@ -110,17 +110,17 @@ void interpret(const LogicalLine& line, ReadPass& pass) {
     }
     LineScan scan = scan_line(text);
     switch (scan.shape) {
-    case LineShape::rule:
-        pass.command_mode = true;
-        handle_rule_line(text, scan.position);
-        return;
-    case LineShape::definition:
-        pass.command_mode = false;
-        handle_definition(text, scan.position);
-        return;
-    case LineShape::other:
-        gendep_warning("unrecognized line `%.*s'", static_cast<int>(text.size()), text.data());
-        return;
+        case LineShape::rule:
+            pass.command_mode = true;
+            handle_rule_line(text, scan.position);
+            return;
+        case LineShape::definition:
+            pass.command_mode = false;
+            handle_definition(text, scan.position);
+            return;
+        case LineShape::other:
+            gendep_warning("unrecognized line `%.*s'", static_cast<int>(text.size()), text.data());
+            return;
     }
 }
 

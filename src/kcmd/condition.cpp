@@ -12,9 +12,12 @@ std::string take_token(std::string_view text, size_t& pos, bool stop_at_equals) 
     bool quoted = false;
     while (pos < text.size()) {
         char c = text[pos];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && is_blank(c)) break;
-        else if (!quoted && stop_at_equals && c == '=' && pos + 1 < text.size() && text[pos + 1] == '=') break;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && is_blank(c))
+            break;
+        else if (!quoted && stop_at_equals && c == '=' && pos + 1 < text.size() && text[pos + 1] == '=')
+            break;
         token += c;
         ++pos;
     }

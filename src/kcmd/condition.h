@@ -11,10 +11,10 @@ struct Condition {
     enum class Kind { errorlevel, exist, equal };
     Kind kind = Kind::equal;
     bool negate = false;
-    long level = 0;         // errorlevel
-    std::string left;       // equal: left side; exist: the name
-    std::string right;      // equal: right side
-    std::string command;    // what runs when the test holds
+    long level = 0;       // errorlevel
+    std::string left;     // equal: left side; exist: the name
+    std::string right;    // equal: right side
+    std::string command;  // what runs when the test holds
 };
 
 // Parses the text after `if`; none for a syntax error (a test missing

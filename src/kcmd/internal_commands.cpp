@@ -71,18 +71,30 @@ void set_command(std::string_view rest) {
 }
 
 void run_internal_command(std::string_view name, std::string_view rest) {
-    if (name == "echo") echo_command(rest);
-    else if (name == "set") set_command(rest);
-    else if (name == "cd" || name == "chdir") cd_command(rest);
-    else if (name == "del" || name == "erase" || name == "delete") del_command(rest);
-    else if (name == "copy") copy_command(rest);
-    else if (name == "ren" || name == "rename") ren_command(rest);
-    else if (name == "type") type_command(rest);
-    else if (name == "md" || name == "mkdir") md_command(rest);
-    else if (name == "rd" || name == "rmdir") rd_command(rest);
-    else if (name == "cls") cls_command();
-    else if (name == "ver") ver_command();
-    else if (name == "vol") write_standard_output(" Volume in drive C has no label\n");
+    if (name == "echo")
+        echo_command(rest);
+    else if (name == "set")
+        set_command(rest);
+    else if (name == "cd" || name == "chdir")
+        cd_command(rest);
+    else if (name == "del" || name == "erase" || name == "delete")
+        del_command(rest);
+    else if (name == "copy")
+        copy_command(rest);
+    else if (name == "ren" || name == "rename")
+        ren_command(rest);
+    else if (name == "type")
+        type_command(rest);
+    else if (name == "md" || name == "mkdir")
+        md_command(rest);
+    else if (name == "rd" || name == "rmdir")
+        rd_command(rest);
+    else if (name == "cls")
+        cls_command();
+    else if (name == "ver")
+        ver_command();
+    else if (name == "vol")
+        write_standard_output(" Volume in drive C has no label\n");
 }
 
 }  // namespace kivo

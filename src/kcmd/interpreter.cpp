@@ -53,10 +53,8 @@ void run_external(std::string_view line) {
 
 bool condition_holds(const Condition& c) {
     switch (c.kind) {
-        case Condition::Kind::errorlevel:
-            return kcmd_state().error_level >= c.level;
-        case Condition::Kind::equal:
-            return c.left == c.right;
+        case Condition::Kind::errorlevel: return kcmd_state().error_level >= c.level;
+        case Condition::Kind::equal: return c.left == c.right;
         case Condition::Kind::exist: {
             NameParts parts = split_dir_name(c.left);
             // The device NUL exists in every directory.

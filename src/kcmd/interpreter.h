@@ -16,9 +16,9 @@ inline constexpr int MAX_NESTING = 64;
 
 // A batch file being run.
 struct BatchFrame {
-    std::vector<std::string> args;   // %0 (the name as written), %1...
+    std::vector<std::string> args;  // %0 (the name as written), %1...
     std::vector<std::string> lines;
-    size_t next = 0;                 // index of the next line
+    size_t next = 0;  // index of the next line
     bool ended = false;
     // A line that named another batch file: it takes this one's place.
     std::optional<std::vector<std::string>> chain;

@@ -3,9 +3,7 @@
 namespace kivo {
 namespace {
 
-bool needs_quotes(const std::string& word) {
-    return word.empty() || word.find_first_of(" \t\"") != std::string::npos;
-}
+bool needs_quotes(const std::string& word) { return word.empty() || word.find_first_of(" \t\"") != std::string::npos; }
 
 bool is_switch(const std::string& arg) {
     return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'c' || arg[1] == 'C');

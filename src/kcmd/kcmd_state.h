@@ -7,8 +7,8 @@ namespace kivo {
 
 struct KcmdState {
     int error_level = 0;
-    bool echo_on = true;               // echoing of batch lines
-    int nesting = 0;                   // calls and nested ifs still running
+    bool echo_on = true;                  // echoing of batch lines
+    int nesting = 0;                      // calls and nested ifs still running
     std::vector<std::string> pipe_files;  // to remove if the run is interrupted
 };
 

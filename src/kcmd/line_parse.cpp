@@ -6,13 +6,11 @@
 namespace kivo {
 namespace {
 
-constexpr std::array<std::string_view, 20> internal_names = {
-    "cd", "chdir", "cls", "copy",   "del",   "delete", "echo", "erase", "if",  "md",
-    "mkdir", "rd", "rem", "ren", "rename", "rmdir",  "set",  "type",  "ver", "vol"};
+constexpr std::array<std::string_view, 20> internal_names = {"cd",     "chdir", "cls", "copy",  "del", "delete", "echo",
+                                                             "erase",  "if",    "md",  "mkdir", "rd",  "rem",    "ren",
+                                                             "rename", "rmdir", "set", "type",  "ver", "vol"};
 
-bool ends_name(char c) {
-    return is_blank(c) || std::string_view(".,;=+/\\:<>|\"").find(c) != std::string_view::npos;
-}
+bool ends_name(char c) { return is_blank(c) || std::string_view(".,;=+/\\:<>|\"").find(c) != std::string_view::npos; }
 
 bool separates_words(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 
@@ -42,7 +40,8 @@ std::string lower(std::string_view text) {
 }
 
 bool equal_folded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
 CommandHead split_command_name(std::string_view line) {
@@ -60,8 +59,10 @@ std::string_view first_word(std::string_view line) {
     bool quoted = false;
     while (end < line.size()) {
         char c = line[end];
-        if (c == '"') quoted = !quoted;
-        else if (!quoted && (is_blank(c) || c == '<' || c == '>' || c == '|')) break;
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (is_blank(c) || c == '<' || c == '>' || c == '|'))
+            break;
         ++end;
     }
     return line.substr(0, end);

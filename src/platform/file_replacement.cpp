@@ -34,8 +34,7 @@ void sync_directory_of(const std::string& name) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string_view name)
-    : target_(resolved_target(file_system().host_name(name))) {
+FileReplacement::FileReplacement(std::string_view name) : target_(resolved_target(file_system().host_name(name))) {
     // A short name of its own, so that a long file name does not make it
     // too long.
     std::size_t slash = target_.rfind('/');

@@ -16,14 +16,14 @@ namespace kivo {
 
 struct FileStatus {
     bool is_directory = false;
-    bool read_only = false;  // no write permission bit set
-    bool executable = false; // a regular file with an execute bit set
+    bool read_only = false;   // no write permission bit set
+    bool executable = false;  // a regular file with an execute bit set
     std::uint64_t size = 0;
-    FileTime time = 0;       // packed modification time
+    FileTime time = 0;  // packed modification time
 };
 
 struct DirEntry {
-    std::string name;        // as stored in the directory
+    std::string name;  // as stored in the directory
     FileStatus status;
 };
 
@@ -56,8 +56,7 @@ public:
     // Entries of `directory` ("" for the current one) matching a DOS
     // wildcard pattern; none when the directory cannot be read. "." and
     // ".." are not listed.
-    virtual std::optional<std::vector<DirEntry>> find(std::string_view directory,
-                                                      std::string_view pattern) = 0;
+    virtual std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) = 0;
     // Whole contents; none when the file cannot be read.
     virtual std::optional<std::string> read_file(std::string_view name) = 0;
     // Creates or truncates the file (created as written).

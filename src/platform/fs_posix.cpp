@@ -39,7 +39,8 @@ public:
     ~PosixOpenFile() override { ::close(fd_); }
     long read(void* buffer, std::size_t size) override {
         ssize_t n;
-        do n = ::read(fd_, buffer, size); while (n < 0 && errno == EINTR);
+        do n = ::read(fd_, buffer, size);
+        while (n < 0 && errno == EINTR);
         return static_cast<long>(n);
     }
     bool write(const void* buffer, std::size_t size) override {
@@ -53,9 +54,7 @@ public:
         }
         return true;
     }
-    bool seek(std::uint64_t offset) override {
-        return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
-    }
+    bool seek(std::uint64_t offset) override { return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0; }
     std::optional<std::uint64_t> size() override {
         struct stat st;
         if (::fstat(fd_, &st) != 0) return std::nullopt;

@@ -83,8 +83,7 @@ ProgramSearch probe_program(std::string_view name, bool exact) {
     return result;
 }
 
-ProgramSearch search_program(std::string_view name, const std::optional<std::string>& path_list,
-                             bool stop_on_error) {
+ProgramSearch search_program(std::string_view name, const std::optional<std::string>& path_list, bool stop_on_error) {
     ProgramSearch result = probe_program(name);
     if (result.found.kind != ProgramKind::none || has_directory_part(name) || !path_list) return result;
     if (result.error != ENOENT && stop_on_error) return result;

@@ -136,7 +136,8 @@ bool concatenate_files(const std::vector<std::string>& sources, std::string_view
 
 ChildEnd run_shell_line(std::string_view line) {
     std::string text(line);
-    struct sigaction ignore {}, old_int {}, old_quit {};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int);
@@ -154,7 +155,8 @@ ChildEnd run_shell_line(std::string_view line) {
     if (pid > 0) {
         int status = 0;
         pid_t got;
-        do got = ::waitpid(pid, &status, 0); while (got < 0 && errno == EINTR);
+        do got = ::waitpid(pid, &status, 0);
+        while (got < 0 && errno == EINTR);
         if (got == pid) {
             end.started = true;
             if (WIFSIGNALED(status)) {

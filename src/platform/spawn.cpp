@@ -85,14 +85,14 @@ SpawnResult spawn_and_wait(const SpawnRequest& request) {
         posix_spawn_file_actions_adddup2(&actions, fd, target);
         return true;
     };
-    auto output_flags = [](const SpawnRedirect& r) {
-        return O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC);
-    };
+    auto output_flags = [](const SpawnRedirect& r) { return O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC); };
     bool ready = true;
     if (request.input) ready = redirect(*request.input, O_RDONLY, 0);
     if (ready && request.output) ready = redirect(request.output->file, output_flags(*request.output), 1);
-    if (ready && request.error_to_output) posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else if (ready && request.error) ready = redirect(request.error->file, output_flags(*request.error), 2);
+    if (ready && request.error_to_output)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else if (ready && request.error)
+        ready = redirect(request.error->file, output_flags(*request.error), 2);
     if (!ready) {
         posix_spawn_file_actions_destroy(&actions);
         return result;
@@ -100,8 +100,8 @@ SpawnResult spawn_and_wait(const SpawnRequest& request) {
 
     ChildVectors vectors(request);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, request.program.c_str(), &actions, nullptr, vectors.argv.data(),
-                              vectors.envp.data());
+    int error =
+        ::posix_spawn(&pid, request.program.c_str(), &actions, nullptr, vectors.argv.data(), vectors.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         result.error = error;

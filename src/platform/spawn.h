@@ -16,18 +16,18 @@ struct SpawnRedirect {
 };
 
 struct SpawnRequest {
-    std::string program;                 // the file to execute (a host name)
-    std::vector<std::string> argv;       // argv[0] first
-    std::optional<std::string> input;    // standard input from this file
-    std::optional<SpawnRedirect> output; // standard output to this file
-    std::optional<SpawnRedirect> error;  // standard error to this file
-    bool error_to_output = false;        // standard error onto standard output (after its redirection)
+    std::string program;                  // the file to execute (a host name)
+    std::vector<std::string> argv;        // argv[0] first
+    std::optional<std::string> input;     // standard input from this file
+    std::optional<SpawnRedirect> output;  // standard output to this file
+    std::optional<SpawnRedirect> error;   // standard error to this file
+    bool error_to_output = false;         // standard error onto standard output (after its redirection)
 };
 
 struct SpawnResult {
     bool started = false;
-    unsigned status = 0;  // the status word, when started
-    int error = 0;        // errno, when not started (or a redirection failed)
+    unsigned status = 0;      // the status word, when started
+    int error = 0;            // errno, when not started (or a redirection failed)
     std::string failed_file;  // the redirection file that could not be opened
 
     std::string error_text() const;

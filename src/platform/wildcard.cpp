@@ -31,15 +31,12 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-bool has_wildcards(std::string_view pattern) {
-    return pattern.find_first_of("*?") != std::string_view::npos;
-}
+bool has_wildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
     if (glob_match(pattern, name)) return true;
     // "x.*" matches "x" as DOS does: the extension may be empty.
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
         return glob_match(pattern.substr(0, pattern.size() - 2), name);
     return false;
 }

@@ -21,7 +21,22 @@ namespace {
 ConditionHost default_host;
 ConditionHost* current_host = &default_host;
 
-enum class Kind { word, open, close, bang, less, greater, less_equal, greater_equal, not_equal, equal, and_op, or_op, file_test, end };
+enum class Kind {
+    word,
+    open,
+    close,
+    bang,
+    less,
+    greater,
+    less_equal,
+    greater_equal,
+    not_equal,
+    equal,
+    and_op,
+    or_op,
+    file_test,
+    end
+};
 
 struct Token {
     Kind kind = Kind::end;
@@ -62,39 +77,32 @@ public:
         char c = text_[pos_];
         char following = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
         switch (c) {
-        case '!':
-            operator_token(following == '=' ? Kind::not_equal : Kind::bang, following == '=' ? 2 : 1);
-            return;
-        case '<':
-            operator_token(following == '=' ? Kind::less_equal : Kind::less, following == '=' ? 2 : 1);
-            return;
-        case '>':
-            operator_token(following == '=' ? Kind::greater_equal : Kind::greater, following == '=' ? 2 : 1);
-            return;
-        case '&':
-        case '=':
-        case '|':
-            if (following != c) {
-                token_.kind = Kind::and_op;  // shown from here on, like any operator
-                fail("bad operator");
-            }
-            operator_token(c == '&' ? Kind::and_op : c == '=' ? Kind::equal : Kind::or_op, 2);
-            return;
-        case '(':
-            operator_token(Kind::open, 1);
-            return;
-        case ')':
-            operator_token(Kind::close, 1);
-            return;
-        case '-':
-            if (is_test_letter(following)) {
-                token_.test = following;
-                operator_token(Kind::file_test, 2);
+            case '!': operator_token(following == '=' ? Kind::not_equal : Kind::bang, following == '=' ? 2 : 1); return;
+            case '<':
+                operator_token(following == '=' ? Kind::less_equal : Kind::less, following == '=' ? 2 : 1);
                 return;
-            }
-            break;
-        default:
-            break;
+            case '>':
+                operator_token(following == '=' ? Kind::greater_equal : Kind::greater, following == '=' ? 2 : 1);
+                return;
+            case '&':
+            case '=':
+            case '|':
+                if (following != c) {
+                    token_.kind = Kind::and_op;  // shown from here on, like any operator
+                    fail("bad operator");
+                }
+                operator_token(c == '&' ? Kind::and_op : c == '=' ? Kind::equal : Kind::or_op, 2);
+                return;
+            case '(': operator_token(Kind::open, 1); return;
+            case ')': operator_token(Kind::close, 1); return;
+            case '-':
+                if (is_test_letter(following)) {
+                    token_.test = following;
+                    operator_token(Kind::file_test, 2);
+                    return;
+                }
+                break;
+            default: break;
         }
         scan_word();
     }
@@ -183,12 +191,12 @@ int compare_words(std::string_view left, Kind op, std::string_view right) {
     bool numeric = !a.empty() && !b.empty() && is_digit(a[0]) && is_digit(b[0]);
     int sign = numeric ? compare_numbers(a, b) : compare_strings(a, b);
     switch (op) {
-    case Kind::less: return sign < 0;
-    case Kind::greater: return sign > 0;
-    case Kind::less_equal: return sign <= 0;
-    case Kind::greater_equal: return sign >= 0;
-    case Kind::equal: return sign == 0;
-    default: return sign != 0;
+        case Kind::less: return sign < 0;
+        case Kind::greater: return sign > 0;
+        case Kind::less_equal: return sign <= 0;
+        case Kind::greater_equal: return sign >= 0;
+        case Kind::equal: return sign == 0;
+        default: return sign != 0;
     }
 }
 
@@ -204,10 +212,10 @@ int file_test(char letter, std::string_view name) {
     std::optional<FileStatus> st = file_system().status(name);
     if (!st) return 0;
     switch (letter) {
-    case 'w': return st->read_only ? 0 : 1;
-    case 'd': return st->is_directory ? 1 : 0;
-    case 'z': return (st->is_directory || st->size == 0) ? 1 : 0;
-    default: return 1;  // e, r: it exists
+        case 'w': return st->read_only ? 0 : 1;
+        case 'd': return st->is_directory ? 1 : 0;
+        case 'z': return (st->is_directory || st->size == 0) ? 1 : 0;
+        default: return 1;  // e, r: it exists
     }
 }
 

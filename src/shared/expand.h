@@ -29,7 +29,6 @@ inline constexpr std::size_t MODIFIER_STACK_DEPTH = 10;
 // nesting is refused rather than allowed to exhaust the stack.
 inline constexpr unsigned MAX_REFERENCE_DEPTH = 1000;
 
-
 struct ExpansionState {
     // Modifier lists of the references being expanded, innermost last.
     std::vector<std::string> modifier_stack;

@@ -41,7 +41,7 @@ struct Macro {
     Target* target = nullptr;          // for MF_NEWER / MF_ALL
     std::uint16_t flags = 0;
     std::int16_t precedence = 0;
-    const char* where = nullptr;       // makefile or "command"/"internal"/"environ"
+    const char* where = nullptr;  // makefile or "command"/"internal"/"environ"
     unsigned line = 0;
 };
 

@@ -400,11 +400,26 @@ std::string decode_separator(std::string_view written) {
         }
         const char next = written[i + 1];
         switch (next) {
-            case '"': out += '"'; ++i; continue;
-            case '\\': out += '\\'; ++i; continue;
-            case 'n': out += '\n'; ++i; continue;
-            case 'r': out += '\r'; ++i; continue;
-            case 't': out += '\t'; ++i; continue;
+            case '"':
+                out += '"';
+                ++i;
+                continue;
+            case '\\':
+                out += '\\';
+                ++i;
+                continue;
+            case 'n':
+                out += '\n';
+                ++i;
+                continue;
+            case 'r':
+                out += '\r';
+                ++i;
+                continue;
+            case 't':
+                out += '\t';
+                ++i;
+                continue;
             default: break;
         }
         if (next >= '0' && next <= '7') {

@@ -15,9 +15,9 @@
 
 namespace kivo {
 
-inline constexpr std::uint8_t OMF_THEADR = 0x80;   // module header, first record of a module
-inline constexpr std::uint8_t OMF_COMENT = 0x88;   // comment record
-inline constexpr std::uint8_t OMF_LIBHDR = 0xF0;   // library header
+inline constexpr std::uint8_t OMF_THEADR = 0x80;  // module header, first record of a module
+inline constexpr std::uint8_t OMF_COMENT = 0x88;  // comment record
+inline constexpr std::uint8_t OMF_LIBHDR = 0xF0;  // library header
 
 inline constexpr std::size_t OMF_HEADER_SIZE = 3;  // type and length
 

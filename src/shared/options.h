@@ -10,11 +10,11 @@ namespace kivo {
 inline constexpr int OPTIONS_END = -1;
 
 struct OptionScanner {
-    std::size_t optind = 1;     // next word
-    std::size_t position = 1;   // inside the current word
-    std::string optarg;         // value of the last option
+    std::size_t optind = 1;    // next word
+    std::size_t position = 1;  // inside the current word
+    std::string optarg;        // value of the last option
     bool has_optarg = false;
-    int optopt = 0;             // last letter seen
+    int optopt = 0;  // last letter seen
     char switch_char = '-';
 };
 

@@ -48,14 +48,14 @@ unsigned char control_escape(unsigned char c) {
     }
 }
 
-bool class_has(const unsigned char* bits, unsigned char c) {
-    return (bits[c >> 3] >> (c & 7)) & 1;
-}
+bool class_has(const unsigned char* bits, unsigned char c) { return (bits[c >> 3] >> (c & 7)) & 1; }
 
 class Compiler {
 public:
     Compiler(RegexState& state, std::string_view pattern)
-        : state_(state), prog_(state.program.data()), pattern_(pattern),
+        : state_(state),
+          prog_(state.program.data()),
+          pattern_(pattern),
           escape_(static_cast<unsigned char>(shared_settings().regex_char)) {}
 
     const char* compile() {
@@ -232,9 +232,7 @@ public:
         for (;;) {
             const RegexOp op = static_cast<RegexOp>(fetch(pc, 0));
             switch (op) {
-                case RegexOp::END:
-                    end = pos;
-                    return true;
+                case RegexOp::END: end = pos; return true;
                 case RegexOp::CHAR:
                 case RegexOp::ANY:
                 case RegexOp::CLASS:
@@ -277,10 +275,8 @@ public:
                     pc += 2;
                     break;
                 }
-                case RegexOp::CLOSURE:
-                    return closure(pc, pos, end);
-                default:
-                    report_fatal("Internal error %d", INTERNAL_BAD_OPERATION);
+                case RegexOp::CLOSURE: return closure(pc, pos, end);
+                default: report_fatal("Internal error %d", INTERNAL_BAD_OPERATION);
             }
         }
     }

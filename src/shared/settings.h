@@ -15,15 +15,15 @@ inline constexpr unsigned DBG_TRACE = 4;
 inline constexpr unsigned DBG_BATCH = 8;
 
 struct SharedSettings {
-    bool ignore_case = true;     // names compare without case (.IG / .NOIG)
-    unsigned debug_flags = 0;    // DBG_ bits (and gendep's own)
-    bool env_override = false;   // -e: environment imports at PREC_ENV_OVERRIDE
-    char macro_char = '$';       // .MACRO_CHAR
-    char regex_char = '\\';      // .REGEX_CHAR
+    bool ignore_case = true;    // names compare without case (.IG / .NOIG)
+    unsigned debug_flags = 0;   // DBG_ bits (and gendep's own)
+    bool env_override = false;  // -e: environment imports at PREC_ENV_OVERRIDE
+    char macro_char = '$';      // .MACRO_CHAR
+    char regex_char = '\\';     // .REGEX_CHAR
     // The largest text one expansion may produce; references that double
     // one another stop with "Out of memory" beyond it.
     std::size_t max_expansion_size = std::size_t(256) << 20;
-    bool global_path = false;    // .GLOBAL_PATH: the D modifier gives CWD, not `.`
+    bool global_path = false;  // .GLOBAL_PATH: the D modifier gives CWD, not `.`
 };
 
 SharedSettings& shared_settings();

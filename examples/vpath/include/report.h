@@ -1,7 +1,7 @@
 #ifndef REPORT_H
 #define REPORT_H
 
-const char *word(void);
+const char* word(void);
 int number(void);
 
 #endif

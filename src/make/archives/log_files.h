@@ -10,8 +10,8 @@
 namespace kivo {
 
 struct LogFileEntry {
-    std::string key;                       // a name or path, or a suffix beginning with `.`
-    std::optional<std::string> rev_option; // as written; absent when none was given
+    std::string key;                        // a name or path, or a suffix beginning with `.`
+    std::optional<std::string> rev_option;  // as written; absent when none was given
 };
 
 struct LogFileList {

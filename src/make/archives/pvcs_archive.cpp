@@ -114,14 +114,9 @@ public:
             position = archive_.position();
         }
         switch (request_.mode) {
-            case PvcsRequest::Mode::number:
-                selected_ = find_by_number(revisions_, request_.numbers);
-                break;
-            case PvcsRequest::Mode::latest:
-                selected_ = find_latest(revisions_);
-                break;
-            default:
-                break;
+            case PvcsRequest::Mode::number: selected_ = find_by_number(revisions_, request_.numbers); break;
+            case PvcsRequest::Mode::latest: selected_ = find_latest(revisions_); break;
+            default: break;
         }
         return chosen_time();
     }
@@ -185,8 +180,7 @@ private:
                 if (body.size() < 4) return Step::damaged;
                 if (!revisions_.empty()) revisions_.back().order = static_cast<std::int32_t>(big_endian(body, 0, 4));
                 return Step::next;
-            default:
-                return request_.mode == PvcsRequest::Mode::label ? label(body) : Step::next;
+            default: return request_.mode == PvcsRequest::Mode::label ? label(body) : Step::next;
         }
     }
 
@@ -198,7 +192,8 @@ private:
         Revision named;
         if (body.size() < 2 + length || !read_components(body, 2 + length, named)) return Step::damaged;
         if (body.substr(1, length) != request_.label || named.count > PVCS_MAX_COMPONENTS) return Step::next;
-        std::vector<std::uint16_t> numbers(named.numbers.begin(), named.numbers.begin() + static_cast<long>(named.count));
+        std::vector<std::uint16_t> numbers(named.numbers.begin(),
+                                           named.numbers.begin() + static_cast<long>(named.count));
         if (numbers.empty()) return Step::next;
         selected_ = find_by_number(revisions_, numbers);
         return selected_ ? Step::selected : Step::next;

@@ -142,25 +142,20 @@ public:
             if (r == Read::damaged || line.size() < 2) return std::nullopt;
             if (line[0] != '.') continue;
             switch (line[1]) {
-                case 'V':
-                    stopped = version_entry(line);
-                    break;
+                case 'V': stopped = version_entry(line); break;
                 case '.':
                     line.erase(0, 1);
                     if (line.compare(0, 2, ".V") != 0) return std::nullopt;
                     stopped = version_entry(line);
                     break;
-                case 'B':
-                    records_.set_delimiting(line);
-                    break;
+                case 'B': records_.set_delimiting(line); break;
                 case 'I':
                 case 'J':
                 case 'K':
                     if (records_.skip(line[1], record_count(std::string_view(line).substr(2))) == Read::damaged)
                         return std::nullopt;
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
         return result();

@@ -30,7 +30,7 @@ enum class TlibVerdict {
     take_and_stop,  // the very version
     take,           // the best so far; go on
     ignore,
-    stop,           // past the wanted version: nothing later can be it
+    stop,  // past the wanted version: nothing later can be it
 };
 TlibVerdict compare_tlib_versions(const TlibVersion& wanted, const TlibVersion& entry);
 

@@ -126,8 +126,9 @@ private:
             ListText line(raw);
             if (first) {
                 first = false;
-                script = (line.begins("REM ") && line.upper.size() > 4 && line.upper[4] >= 'A' && line.upper[4] <= 'Z') ||
-                         line.begins("TLIB P ");
+                script =
+                    (line.begins("REM ") && line.upper.size() > 4 && line.upper[4] >= 'A' && line.upper[4] <= 'Z') ||
+                    line.begins("TLIB P ");
             }
             if (line.begins("!")) continue;
             if (script) {
@@ -146,7 +147,8 @@ private:
             std::size_t blank = line.upper.find(' ');
             NameParts named(std::string_view(line.upper).substr(0, blank));
             if (named.base != library_.base) continue;
-            best.offer(library_.agreement(named), blank == std::string::npos ? std::string() : line.written.substr(blank + 1));
+            best.offer(library_.agreement(named),
+                       blank == std::string::npos ? std::string() : line.written.substr(blank + 1));
         }
         return best;
     }

@@ -42,10 +42,26 @@ const char* const builtin_lines[BUILTIN_LINE_COUNT] = {
     ".SUFFIXES: .lib .exe .obj .c .asm",
     "KIVO=1",
     "MAKEVERSION=526",
-    "*B=$(*,B)", "*D=$(*,D)", "*F=$(*,F)", "*E=$(*,E)", "*R=$(*,R)",
-    "<B=$(<,B)", "<D=$(<,D)", "<F=$(<,F)", "<E=$(<,E)", "<R=$(<,R)",
-    "?B=$(?,B)", "?D=$(?,D)", "?F=$(?,F)", "?E=$(?,E)", "?R=$(?,R)",
-    "@B=$(@,B)", "@D=$(@,D)", "@F=$(@,F)", "@E=$(@,E)", "@R=$(@,R)",
+    "*B=$(*,B)",
+    "*D=$(*,D)",
+    "*F=$(*,F)",
+    "*E=$(*,E)",
+    "*R=$(*,R)",
+    "<B=$(<,B)",
+    "<D=$(<,D)",
+    "<F=$(<,F)",
+    "<E=$(<,E)",
+    "<R=$(<,R)",
+    "?B=$(?,B)",
+    "?D=$(?,D)",
+    "?F=$(?,F)",
+    "?E=$(?,E)",
+    "?R=$(?,R)",
+    "@B=$(@,B)",
+    "@D=$(@,D)",
+    "@F=$(@,F)",
+    "@E=$(@,E)",
+    "@R=$(@,R)",
     "CC=cl",
     "AS=masm",
     OS2_BUILD ? "OS=OS2" : "OS=MSDOS",
@@ -173,8 +189,8 @@ PathMatch find_on_path(std::optional<std::string_view> list, std::string_view na
     size_t start = 0;
     for (;;) {
         size_t semicolon = list->find(';', start);
-        std::string_view element = list->substr(start, semicolon == std::string_view::npos ? std::string_view::npos
-                                                                                          : semicolon - start);
+        std::string_view element =
+            list->substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start);
         std::string candidate = join_directory(element, name);
         if (!program_mode) {
             if (exists_as_file(candidate)) return {extension_kind(extension_of(name)), candidate};

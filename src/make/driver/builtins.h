@@ -46,8 +46,8 @@ const char* builtin_line(int number);  // 1..30
 int extension_kind(std::optional<std::string_view> extension);
 
 struct PathMatch {
-    int kind = 0;       // extension_kind of the file found; 0: nothing
-    std::string path;   // directory, separator and name
+    int kind = 0;      // extension_kind of the file found; 0: nothing
+    std::string path;  // directory, separator and name
 };
 // Looks for a file along a `;`-separated list (an empty element is the
 // current directory). In program mode, a name without extension finds a

@@ -22,7 +22,8 @@ void apply_debug_list(std::string_view list) {
     size_t start = 0;
     for (;;) {
         size_t comma = list.find(',', start);
-        std::string_view piece = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view piece =
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         unsigned number = 0;
         for (char c : piece) {
             if (c < '0' || c > '9') break;
@@ -42,42 +43,42 @@ void apply_letter(int letter, const OptionScanner& scanner) {
     MakeOptions& o = state.options;
     std::uint16_t& global = target_table().global_attributes;
     switch (letter) {
-    case 'z': break;  // see has_z_option
-    case 'h': print_usage();
-    case 'V':
-        print_banner();
-        if (state.first_pass) exit_process(2);
-        break;
-    case 'f':
-        if (o.makefile_list.size() < MAX_MAKEFILES) o.makefile_list.push_back(scanner.optarg);
-        break;
-    case 'M':
-        o.makefile_list.assign(1, scanner.optarg);
-        o.ms_compat = true;
-        break;
-    case 'b': o.init_file_name = scanner.optarg; break;
-    case '#': apply_debug_list(scanner.optarg); break;
-    case 'd':
-        o.debug_trace = true;
-        shared_settings().debug_flags |= DBG_TRACE;
-        break;
-    case 'i': global |= ATTR_IGNORE; break;
-    case 's': global |= ATTR_SILENT; break;
-    case 'a':
-    case 'u': o.all_targets = true; break;
-    case 'e': shared_settings().env_override = true; break;
-    case 'k': o.keep_going = true; break;
-    case 'm': o.miser = true; break;
-    case 'n': o.no_execute = true; break;
-    case 'p': o.print_database = true; break;
-    case 'q': o.query_only = true; break;
-    case 'r': o.no_default_rules = true; break;
-    case 't': o.touch_only = true; break;
-    case 'D': o.dir_snapshot = true; break;
-    case '1': o.overlay_exec = true; break;
-    default:  // '?' and H
-        make_warning("Unknown option `%c'", scanner.optopt);
-        print_usage();
+        case 'z': break;  // see has_z_option
+        case 'h': print_usage();
+        case 'V':
+            print_banner();
+            if (state.first_pass) exit_process(2);
+            break;
+        case 'f':
+            if (o.makefile_list.size() < MAX_MAKEFILES) o.makefile_list.push_back(scanner.optarg);
+            break;
+        case 'M':
+            o.makefile_list.assign(1, scanner.optarg);
+            o.ms_compat = true;
+            break;
+        case 'b': o.init_file_name = scanner.optarg; break;
+        case '#': apply_debug_list(scanner.optarg); break;
+        case 'd':
+            o.debug_trace = true;
+            shared_settings().debug_flags |= DBG_TRACE;
+            break;
+        case 'i': global |= ATTR_IGNORE; break;
+        case 's': global |= ATTR_SILENT; break;
+        case 'a':
+        case 'u': o.all_targets = true; break;
+        case 'e': shared_settings().env_override = true; break;
+        case 'k': o.keep_going = true; break;
+        case 'm': o.miser = true; break;
+        case 'n': o.no_execute = true; break;
+        case 'p': o.print_database = true; break;
+        case 'q': o.query_only = true; break;
+        case 'r': o.no_default_rules = true; break;
+        case 't': o.touch_only = true; break;
+        case 'D': o.dir_snapshot = true; break;
+        case '1': o.overlay_exec = true; break;
+        default:  // '?' and H
+            make_warning("Unknown option `%c'", scanner.optopt);
+            print_usage();
     }
 }
 

@@ -21,11 +21,11 @@ bool listed_macro(const Macro& m) {
     // bytes; names from 0x80 on and those after "\x7F" are left out.
     if (std::string_view(m.name) > std::string_view("\x7f")) return false;
     switch (m.name[0]) {
-    case '*':
-    case '<':
-    case '@':
-    case '?': return false;
-    default: return true;
+        case '*':
+        case '<':
+        case '@':
+        case '?': return false;
+        default: return true;
     }
 }
 
@@ -87,8 +87,7 @@ void list_macros(std::string& out) {
     for (const Macro* m : macro_table().index.in_bucket_order())
         if (listed_macro(*m)) shown.push_back(m);
     // Of equal names the first in table order is the one shown.
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const Macro* a, const Macro* b) { return a->name < b->name; });
+    std::stable_sort(shown.begin(), shown.end(), [](const Macro* a, const Macro* b) { return a->name < b->name; });
     const std::string* last = nullptr;
     for (const Macro* m : shown) {
         if (last && *last == m->name) continue;

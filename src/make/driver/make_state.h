@@ -12,19 +12,19 @@ namespace kivo {
 inline constexpr std::size_t MAX_MAKEFILES = 20;
 
 struct MakeOptions {
-    bool all_targets = false;      // -a, -u
-    bool debug_trace = false;      // -d
-    bool keep_going = false;       // -k
-    bool miser = false;            // -m
-    bool ms_compat = false;        // -M
-    bool no_execute = false;       // -n
-    bool print_database = false;   // -p
-    bool query_only = false;       // -q
-    bool no_default_rules = false; // -r
-    bool touch_only = false;       // -t
-    bool ignore_mflags = false;    // -z
-    bool dir_snapshot = false;     // -D
-    bool overlay_exec = false;     // -1
+    bool all_targets = false;                   // -a, -u
+    bool debug_trace = false;                   // -d
+    bool keep_going = false;                    // -k
+    bool miser = false;                         // -m
+    bool ms_compat = false;                     // -M
+    bool no_execute = false;                    // -n
+    bool print_database = false;                // -p
+    bool query_only = false;                    // -q
+    bool no_default_rules = false;              // -r
+    bool touch_only = false;                    // -t
+    bool ignore_mflags = false;                 // -z
+    bool dir_snapshot = false;                  // -D
+    bool overlay_exec = false;                  // -1
     std::optional<std::string> init_file_name;  // -b
     std::vector<std::string> makefile_list;     // -f, -M
 };
@@ -37,7 +37,7 @@ struct MakeState {
     int dos_version = 0;
     bool first_pass = false;
     bool after_done = false;
-    bool made_something = false;   // the walk ran a non-phony target's commands
+    bool made_something = false;  // the walk ran a non-phony target's commands
     volatile std::sig_atomic_t interrupt_count = 0;
 };
 

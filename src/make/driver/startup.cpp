@@ -107,8 +107,8 @@ void make_goals() {
         bool silent_by_compat = state.options.ms_compat && !OS2_BUILD;
         // A goal that failed under -k is not up to date.
         if (!silent_by_compat && !state.made_something && !(goal->state & TS_FAILED) &&
-            !(effective_attributes(*goal) & ATTR_PHONY) &&
-            (goal->commands || (goal->state & TS_SUFFIXED)) && !state.options.query_only) {
+            !(effective_attributes(*goal) & ATTR_PHONY) && (goal->commands || (goal->state & TS_SUFFIXED)) &&
+            !state.options.query_only) {
             std::fprintf(stderr, "`%s' is up to date.\n", name.c_str());
             std::fflush(stderr);
         }

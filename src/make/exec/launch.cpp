@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "make/driver/builtins.h"
+#include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
-#include "make/driver/flavour.h"
-#include "make/exec/os2.h"
 #include "make/exec/miser.h"
+#include "make/exec/os2.h"
 #include "make/exec/response.h"
 #include "platform/command_tail.h"
 #include "platform/environment.h"
@@ -33,9 +33,9 @@ LaunchState& launch_state() {
 namespace {
 
 constexpr std::array<std::string_view, 27> internal_commands = {
-    "break", "cd",    "chdir", "cls",  "copy",   "ctty",  "date", "del",    "delete",
-    "dir",   "erase", "for",   "if",   "mkdir",  "path",  "pause", "prompt", "rem",
-    "ren",   "rename", "rmdir", "set", "time",   "type",  "ver",  "verify", "vol",
+    "break", "cd",     "chdir", "cls", "copy",  "ctty", "date",  "del",    "delete",
+    "dir",   "erase",  "for",   "if",  "mkdir", "path", "pause", "prompt", "rem",
+    "ren",   "rename", "rmdir", "set", "time",  "type", "ver",   "verify", "vol",
 };
 
 int not_started(const std::string& text) {
@@ -113,8 +113,7 @@ int spawn(std::string_view program, const std::vector<std::string>& arguments, b
     if (OS2_BUILD) return os2_spawn(program, arguments);
     miser = miser || make_state().options.miser;
     ProgramSearch search = search_program(program, environment().get("PATH"));
-    if (search.found.kind == ProgramKind::none)
-        return not_started(std::strerror(search.error ? search.error : ENOENT));
+    if (search.found.kind == ProgramKind::none) return not_started(std::strerror(search.error ? search.error : ENOENT));
     std::string tail = join_command_tail(arguments);
     if (search.found.kind == ProgramKind::batch) {
         std::string line(program);

@@ -15,11 +15,11 @@ inline constexpr int STATUS_NOT_STARTED = -1;
 enum class TempKind { batch = 1, response = 2, error = 3, paging = 4 };
 
 struct LaunchState {
-    bool overlay_exec = false;        // -1 or ^: programs replace make
-    std::string absolute_dir;         // for error and paging files
-    std::string working_prefix;       // for batch and response files
-    std::string paging_file;          // made at the first miser start
-    std::string last_error;           // the system's text for a failed start
+    bool overlay_exec = false;   // -1 or ^: programs replace make
+    std::string absolute_dir;    // for error and paging files
+    std::string working_prefix;  // for batch and response files
+    std::string paging_file;     // made at the first miser start
+    std::string last_error;      // the system's text for a failed start
 };
 
 LaunchState& launch_state();

@@ -19,9 +19,9 @@ void drop_trailing_blanks(std::string& kept) {
 
 void open_or_stop(int handle, const std::string& name, bool output, bool append) {
     switch (redirection_slots().open_onto(handle, name, output, append)) {
-    case RedirectResult::ok: return;
-    case RedirectResult::cannot_open: make_fatal("Can't redir %s", name.c_str());
-    case RedirectResult::cannot_assign: make_fatal("Internal error %d", 4 + handle);
+        case RedirectResult::ok: return;
+        case RedirectResult::cannot_open: make_fatal("Can't redir %s", name.c_str());
+        case RedirectResult::cannot_assign: make_fatal("Internal error %d", 4 + handle);
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
-#include "make/exec/os2.h"
 #include "make/driver/messages.h"
 #include "make/exec/launch.h"
+#include "make/exec/os2.h"
 #include "make/update/targets.h"
 #include "platform/fs.h"
 #include "shared/names.h"
@@ -159,8 +159,8 @@ int write_response(int kind, std::string_view program, std::string_view argument
         *batch += std::string(program) + " " + argument + "\n";
         return 0;
     }
-    if (make_state().options.debug_trace) std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(),
-                                                      argument.c_str());
+    if (make_state().options.debug_trace)
+        std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(), argument.c_str());
     return spawn(program, {argument}, miser);
 }
 

@@ -82,11 +82,11 @@ void builtin_echo(std::string_view line) {
 
 const char* status_message(int status) {
     switch ((status >> 8) & 0xFF) {
-    case 0: return "*** Error code %d";
-    case 1: return "*** Interrupted";
-    case 2: return "Device error";
-    case 3: return "Resident program installed";
-    default: return "Unknown status?";
+        case 0: return "*** Error code %d";
+        case 1: return "*** Interrupted";
+        case 2: return "Device error";
+        case 3: return "Resident program installed";
+        default: return "Unknown status?";
     }
 }
 
@@ -308,8 +308,7 @@ int run_lines(Target* target, ShellLine* first) {
             if (options.query_only && status > 0) make_exit(status);
         }
 
-        if (status == MISER_CANT_WRITE)
-            make_fatal("memory miser: can't write %s", launch_state().paging_file.c_str());
+        if (status == MISER_CANT_WRITE) make_fatal("memory miser: can't write %s", launch_state().paging_file.c_str());
         if (status == MISER_CANT_FREE) make_fatal("memory miser: can't free memory");
         if (status < 0) {
             make_warning("can't exec `%s'", text.c_str());
@@ -325,7 +324,10 @@ int run_lines(Target* target, ShellLine* first) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "\n%s: ", MAKE_NAME);
                 std::fprintf(stderr, status_message(status), status & 0xFF);
-                std::fputs(counters.ignore > 0 ? " (ignored)\n" : options.keep_going ? " (keep going)\n" : "\n", stderr);
+                std::fputs(counters.ignore > 0  ? " (ignored)\n"
+                           : options.keep_going ? " (keep going)\n"
+                                                : "\n",
+                           stderr);
                 std::fflush(stderr);
             }
             if (counters.ignore > 0) status = 0;

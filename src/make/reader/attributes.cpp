@@ -12,9 +12,9 @@ struct AttributeName {
 
 // Sorted by name: a lookup stops at the first name after the word.
 constexpr AttributeName attribute_names[] = {
-    {"CHAIN", ATTR_CHAIN},     {"IGNORE", ATTR_IGNORE},     {"IMPLICIT", ATTR_IMPLICIT},
-    {"MAKE", ATTR_MAKE},       {"MISER", ATTR_MISER},       {"PHONY", ATTR_PHONY},
-    {"PRECIOUS", ATTR_PRECIOUS}, {"REREAD", ATTR_REREAD},   {"SILENT", ATTR_SILENT},
+    {"CHAIN", ATTR_CHAIN},       {"IGNORE", ATTR_IGNORE}, {"IMPLICIT", ATTR_IMPLICIT},
+    {"MAKE", ATTR_MAKE},         {"MISER", ATTR_MISER},   {"PHONY", ATTR_PHONY},
+    {"PRECIOUS", ATTR_PRECIOUS}, {"REREAD", ATTR_REREAD}, {"SILENT", ATTR_SILENT},
 };
 }  // namespace
 

@@ -137,7 +137,8 @@ void do_dependency_line(std::string_view targets_text, std::string_view prerequi
     if (on == 0 && off == 0) return;
     if (!prerequisites.empty()) {
         std::string expanded = expand_text(prerequisites);
-        for_each_name(expanded, true, [on, off](std::string_view n) { apply_attributes(lookup_target(n, true, 0), on, off); });
+        for_each_name(expanded, true,
+                      [on, off](std::string_view n) { apply_attributes(lookup_target(n, true, 0), on, off); });
         return;
     }
     table.global_attributes = static_cast<std::uint16_t>((table.global_attributes | on) & ~off);

@@ -51,52 +51,52 @@ int conditional_action(Conditional keyword, const std::string& argument, bool ru
     DirectiveState& s = directive_state();
     char directive_char = reader_state().directive_char;
     switch (keyword) {
-    case Conditional::if_: {
-        push_if_level();
-        unsigned level = s.if_level;
-        s.part[level] = PART_IF;
-        s.if_line[level] = current_location().line;
-        int v = evaluate_condition(argument);
-        set_active(level, v);
-        s.taken[level] = v;
-        return 1;
-    }
-    case Conditional::elif: {
-        unsigned level = s.if_level;
-        if (s.part[level] != PART_IF) mismatch();
-        set_active(level, 0);
-        s.if_line[level] = current_location().line;
-        if (s.taken[level] == 0) {
+        case Conditional::if_: {
+            push_if_level();
+            unsigned level = s.if_level;
+            s.part[level] = PART_IF;
+            s.if_line[level] = current_location().line;
             int v = evaluate_condition(argument);
             set_active(level, v);
             s.taken[level] = v;
+            return 1;
         }
-        return 1;
-    }
-    case Conditional::else_: {
-        unsigned level = s.if_level;
-        if (s.part[level] != PART_IF) mismatch();
-        set_active(level, 0);
-        s.if_line[level] = current_location().line;
-        if (s.taken[level] == 0) set_active(level, 1);
-        s.part[level] = PART_ELSE;
-        return 1;
-    }
-    case Conditional::endif:
-        if (s.part[s.if_level] == PART_NONE) mismatch();
-        s.part[s.if_level] = PART_NONE;
-        --s.if_level;
-        return 1;
-    case Conditional::error:
-        if (!s.active[s.if_level]) return 1;
-        if (!run_time) make_fatal("%cerror:%s", directive_char, argument.c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %cerror:%s.\n", MAKE_NAME, directive_char, argument.c_str());
-        std::fflush(stderr);
-        return -1;
-    case Conditional::abort:
-        if (s.active[s.if_level]) make_fatal("%cabort:%s", directive_char, argument.c_str());
-        return 1;
+        case Conditional::elif: {
+            unsigned level = s.if_level;
+            if (s.part[level] != PART_IF) mismatch();
+            set_active(level, 0);
+            s.if_line[level] = current_location().line;
+            if (s.taken[level] == 0) {
+                int v = evaluate_condition(argument);
+                set_active(level, v);
+                s.taken[level] = v;
+            }
+            return 1;
+        }
+        case Conditional::else_: {
+            unsigned level = s.if_level;
+            if (s.part[level] != PART_IF) mismatch();
+            set_active(level, 0);
+            s.if_line[level] = current_location().line;
+            if (s.taken[level] == 0) set_active(level, 1);
+            s.part[level] = PART_ELSE;
+            return 1;
+        }
+        case Conditional::endif:
+            if (s.part[s.if_level] == PART_NONE) mismatch();
+            s.part[s.if_level] = PART_NONE;
+            --s.if_level;
+            return 1;
+        case Conditional::error:
+            if (!s.active[s.if_level]) return 1;
+            if (!run_time) make_fatal("%cerror:%s", directive_char, argument.c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %cerror:%s.\n", MAKE_NAME, directive_char, argument.c_str());
+            std::fflush(stderr);
+            return -1;
+        case Conditional::abort:
+            if (s.active[s.if_level]) make_fatal("%cabort:%s", directive_char, argument.c_str());
+            return 1;
     }
     return 1;
 }

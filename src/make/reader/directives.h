@@ -50,8 +50,8 @@ struct DirectiveState {
     std::array<ConditionalPart, MAX_IF_LEVEL + 1> part{};
     std::array<unsigned, MAX_IF_LEVEL + 1> if_line{};  // line of the last if/elif/else per level
     std::array<int, MAX_IF_LEVEL + 1> taken{};         // value that chose a branch, 0 if none yet
-    unsigned loop_level = 0;                            // open loops (run time only)
-    std::array<Loop, MAX_LOOP_LEVEL + 1> loops{};       // loops[0] stands for "no loop"
+    unsigned loop_level = 0;                           // open loops (run time only)
+    std::array<Loop, MAX_LOOP_LEVEL + 1> loops{};      // loops[0] stands for "no loop"
 };
 
 // Tests reset it with `directive_state() = DirectiveState{}`.

@@ -67,8 +67,8 @@ int head_condition(const ShellLine& head) {
     std::string expanded = expand_command(head.text);
     std::string_view text = expanded;
     std::size_t p = 0;
-    while (p < text.size() && (text[p] == '-' || text[p] == '@' || text[p] == '=' || text[p] == '^' ||
-                               text[p] == '*' || text[p] == '~' || is_white(text[p])))
+    while (p < text.size() && (text[p] == '-' || text[p] == '@' || text[p] == '=' || text[p] == '^' || text[p] == '*' ||
+                               text[p] == '~' || is_white(text[p])))
         ++p;
     int value = evaluate_condition(directive_argument(text.substr(p)));
     current_location() = saved;
@@ -129,28 +129,26 @@ void skip_rest_of_body() {
 void loop_directive(LoopKeyword keyword, std::string_view argument, const ShellLine** position) {
     DirectiveState& s = directive_state();
     switch (keyword) {
-    case LoopKeyword::while_: {
-        Loop& loop = push_loop(*position, LOOP_WHILE);
-        set_active(s.if_level, evaluate_condition(argument));
-        // Under -n the body is shown at most once: nothing it runs could
-        // change the condition.
-        loop.repeat = !make_state().options.no_execute;
-        return;
-    }
-    case LoopKeyword::foreach:
-        start_foreach(argument, *position);
-        return;
-    case LoopKeyword::end:
-        if (s.loop_level == 0) make_fatal("end without matching while/foreach");
-        end_loop(position);
-        return;
-    case LoopKeyword::break_:
-    case LoopKeyword::continue_:
-        if (s.loop_level == 0) make_fatal("break/continue outside of while");
-        if (!s.active[s.if_level]) return;
-        skip_rest_of_body();
-        if (keyword == LoopKeyword::break_) s.loops[s.loop_level].repeat = false;
-        return;
+        case LoopKeyword::while_: {
+            Loop& loop = push_loop(*position, LOOP_WHILE);
+            set_active(s.if_level, evaluate_condition(argument));
+            // Under -n the body is shown at most once: nothing it runs could
+            // change the condition.
+            loop.repeat = !make_state().options.no_execute;
+            return;
+        }
+        case LoopKeyword::foreach: start_foreach(argument, *position); return;
+        case LoopKeyword::end:
+            if (s.loop_level == 0) make_fatal("end without matching while/foreach");
+            end_loop(position);
+            return;
+        case LoopKeyword::break_:
+        case LoopKeyword::continue_:
+            if (s.loop_level == 0) make_fatal("break/continue outside of while");
+            if (!s.active[s.if_level]) return;
+            skip_rest_of_body();
+            if (keyword == LoopKeyword::break_) s.loops[s.loop_level].repeat = false;
+            return;
     }
 }
 

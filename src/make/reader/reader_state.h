@@ -17,8 +17,8 @@ struct ShellLine;
 inline constexpr unsigned MAX_OPEN_MAKEFILES = 64;
 
 struct ReaderState {
-    char directive_char = '!';             // .DIRECTIVE_CHAR; '\0' turns directives off
-    std::vector<Target*> current_targets;  // targets of the last dependency line
+    char directive_char = '!';                 // .DIRECTIVE_CHAR; '\0' turns directives off
+    std::vector<Target*> current_targets;      // targets of the last dependency line
     std::optional<std::string> library_group;  // library of an open lib(a b ...
     // Where the last shell line went, so that appending stays O(1).
     ShellLine* list_head = nullptr;

@@ -41,7 +41,7 @@ struct SearchPath {
 struct DirSearchState {
     std::deque<SearchDir> search_dirs;  // in the order added; stable addresses
     NameTable<SearchDir> dir_index;
-    std::deque<SearchPath> lists;          // every list made, including hidden ones
+    std::deque<SearchPath> lists;           // every list made, including hidden ones
     std::vector<SearchPath*> suffix_paths;  // the most recently created first
     SearchPath* default_path = nullptr;
     SearchDir* cwd_dir = nullptr;

@@ -47,12 +47,9 @@ FileTime member_time(std::string_view library_path, std::string_view member) {
     Target* library = locate(library_path, true);
     MemberInfo info = library_member(library_path, member);
     switch (info.result) {
-        case MemberLookup::unstamped:
-            return library ? library->time : 0;
-        case MemberLookup::stamped:
-            return info.stamp.time;
-        default:
-            return 0;
+        case MemberLookup::unstamped: return library ? library->time : 0;
+        case MemberLookup::stamped: return info.stamp.time;
+        default: return 0;
     }
 }
 
@@ -114,7 +111,8 @@ std::uint32_t seconds_since_1980(FileTime time) {
 std::string age_text(std::int64_t seconds) {
     std::int64_t days = seconds / 86400;
     if (days != 0) return days > 1 ? format("%*d days", 3, static_cast<int>(days)) : format("%*d day", 4, 1);
-    int h = static_cast<int>(seconds / 3600), m = static_cast<int>(seconds / 60 % 60), s = static_cast<int>(seconds % 60);
+    int h = static_cast<int>(seconds / 3600), m = static_cast<int>(seconds / 60 % 60),
+        s = static_cast<int>(seconds % 60);
     std::string text = h > 0 ? format("%2d:", h) : "   ";
     text += h > 0 ? format("%02d:", m) : m > 0 ? format("%2d:", m) : "   ";
     text += h > 0 || m > 0 ? format("%02d", s) : format("%2d", s);
@@ -137,8 +135,8 @@ void trace_target(const Target* target, const Target* parent) {
         if (d == 0)
             detail = format("same age as %s", parent_name);
         else
-            detail = format("%s than %-12s by %s", d > 0 ? "NEWER" : "older", parent_name,
-                            age_text(d > 0 ? d : -d).c_str());
+            detail =
+                format("%s than %-12s by %s", d > 0 ? "NEWER" : "older", parent_name, age_text(d > 0 ? d : -d).c_str());
     }
     const std::string& name = target->file_name();
     int width = 36 - static_cast<int>(name.size()) - trace_indent();

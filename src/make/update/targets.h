@@ -40,7 +40,7 @@ struct ShellLine {
     ShellLine* next = nullptr;
     const char* file = nullptr;  // makefile it was read from
     unsigned line = 0;
-    std::string text;            // as written, unexpanded
+    std::string text;  // as written, unexpanded
 };
 
 struct PrereqLink {
@@ -58,7 +58,7 @@ struct Target {
     std::uint16_t attr_on = 0;
     std::uint16_t attr_off = 0;
     std::uint16_t colons = 0;
-    std::string found_path;             // empty until a lookup happened
+    std::string found_path;  // empty until a lookup happened
     bool has_found_path = false;
     std::string name;
 
@@ -76,14 +76,14 @@ struct LinkKeyHash {
 };
 
 struct TargetTable {
-    std::deque<Target> records;         // stable addresses; never removed
+    std::deque<Target> records;  // stable addresses; never removed
     std::deque<PrereqLink> links;
     std::unordered_map<LinkKey, PrereqLink*, LinkKeyHash> link_index;  // links of long prerequisite lists
     std::deque<ShellLine> lines;
     NameTable<Target> index;
     std::uint16_t global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
-    bool reading_init_file = false;     // TS_FROM_INIT for records defined now
-    Target* default_target = nullptr;   // first ordinary target of the makefiles
+    bool reading_init_file = false;    // TS_FROM_INIT for records defined now
+    Target* default_target = nullptr;  // first ordinary target of the makefiles
 };
 
 TargetTable& target_table();

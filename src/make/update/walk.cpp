@@ -83,11 +83,11 @@ struct Frame {
 
     Target* target = nullptr;  // T, the first record of its chain
     Target* parent = nullptr;
-    Target* record = nullptr;  // the chain record being handled
-    Target* waiting = nullptr; // the prerequisite being made for it
+    Target* record = nullptr;   // the chain record being handled
+    Target* waiting = nullptr;  // the prerequisite being made for it
     PrereqLink* link = nullptr;
     Target* implicit = nullptr;
-    FileTime reference = 0;    // t: compared against every record of the chain
+    FileTime reference = 0;  // t: compared against every record of the chain
     bool phony = false;
     bool may_infer = false;
     bool remake = false;
@@ -221,15 +221,12 @@ private:
                 }
                 after_prerequisites(f);
                 return;
-            case Frame::Stage::implicit_made:
-                return;  // absorb() moves on
+            case Frame::Stage::implicit_made: return;  // absorb() moves on
             case Frame::Stage::decide:
                 if (state_.options.all_targets || f.phony) f.remake = true;
                 f.stage = Frame::Stage::remake;
                 return;
-            case Frame::Stage::remake:
-                finish_record(f);
-                return;
+            case Frame::Stage::remake: finish_record(f); return;
         }
     }
 

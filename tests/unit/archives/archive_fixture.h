@@ -86,8 +86,8 @@ private:
 
 inline FileTime packed(int year, int month, int day, int hour, int minute, int second) {
     return static_cast<FileTime>(year - 1980) << 25 | static_cast<FileTime>(month) << 21 |
-           static_cast<FileTime>(day) << 16 | static_cast<FileTime>(hour) << 11 |
-           static_cast<FileTime>(minute) << 5 | static_cast<FileTime>(second / 2);
+           static_cast<FileTime>(day) << 16 | static_cast<FileTime>(hour) << 11 | static_cast<FileTime>(minute) << 5 |
+           static_cast<FileTime>(second / 2);
 }
 
 // A PVCS archive, record by record. `ends` holds the offset after each

@@ -45,7 +45,8 @@ std::optional<FileTime> select(const std::string& bytes, const std::optional<std
 using PvcsDeclare = ArchiveTest;
 
 TEST_F(PvcsDeclare, EntriesAreKeyedByNameOrSuffixWithTheOptionAsWritten) {
-    pvcs_declare(".c_v(get -r1.2) src\\foo.h_v(get -r 1.3) bar.c_v (get)\t.x_v(get -v\"Beta 2\") y.c_v(get -R\"Rel 1\")");
+    pvcs_declare(
+        ".c_v(get -r1.2) src\\foo.h_v(get -r 1.3) bar.c_v (get)\t.x_v(get -v\"Beta 2\") y.c_v(get -R\"Rel 1\")");
     const LogFileList& list = pvcs_declarations();
     ASSERT_EQ(list.suffixes.size(), 2u);
     EXPECT_EQ(list.suffixes[0].key, ".c_v");
@@ -127,17 +128,17 @@ TEST(PvcsSelect, OptionsPickTheirRevision) {
         std::optional<std::string> option;
         std::optional<FileTime> time;
     } cases[] = {
-        {std::nullopt, T13},          // latest by order
+        {std::nullopt, T13},  // latest by order
         {"-r1.2", T12},
         {"-R1.1", T11},
         {"-r\"1.1\"", T11},
-        {"-r1", T13},                 // latest of branch 1
+        {"-r1", T13},  // latest of branch 1
         {"-r1.2.1", T1211},
         {"-r2", T21},
         {"-v\"Beta 2\"", T12},
         {"-VBeta 2", T12},
         {"-r\"Beta 2\"", T12},
-        {"-vRel", T13},               // a label naming a branch
+        {"-vRel", T13},                  // a label naming a branch
         {"-v\"beta 2\"", std::nullopt},  // labels compare with case
         {"-r1.4", std::nullopt},
         {"-r3", std::nullopt},
@@ -195,7 +196,8 @@ TEST(PvcsSelect, ForeignHeadersAndImpossibleLengthsSelectNothing) {
     std::string short_numbers = PvcsImage().record('B', std::string("\xFE\0\1", 3)).bytes;
     std::string short_time = PvcsImage().record('B', PvcsImage::components({1, 1})).record('C', "ab").bytes;
     std::string empty_label = PvcsImage().revision({1, 1}, T11, 1).record('S', std::string(1, '\0')).bytes;
-    for (const std::string* bytes : {&not_archive, &second_byte, &far_header, &huge_record, &short_numbers, &short_time}) {
+    for (const std::string* bytes :
+         {&not_archive, &second_byte, &far_header, &huge_record, &short_numbers, &short_time}) {
         EXPECT_EQ(select(*bytes, std::nullopt), std::nullopt);
         EXPECT_EQ(select(*bytes, "-r1.1"), std::nullopt);
     }

@@ -110,12 +110,11 @@ TEST_F(TlibSelect, VersionTextsPickTheirEntry) {
         const char* text;
         std::optional<FileTime> time;
     } cases[] = {
-        {"*", january(6)},          {"*-1", january(1)},   {"-1", january(1)},
-        {"1.*", january(5)},        {"1.*-1", january(3)}, {"1.2", january(3)},
-        {"1.2.1", january(4)},      {"1.2.*", january(4)}, {"2", january(6)},
-        {"2.*", january(7)},        {" 2.1 ", january(7)}, {"1.3", std::nullopt},
-        {"3", std::nullopt},        {"0", std::nullopt},   {"-3", std::nullopt},
-        {"1.0.3", std::nullopt},    {"1.x", std::nullopt},
+        {"*", january(6)},     {"*-1", january(1)}, {"-1", january(1)},    {"1.*", january(5)},
+        {"1.*-1", january(3)}, {"1.2", january(3)}, {"1.2.1", january(4)}, {"1.2.*", january(4)},
+        {"2", january(6)},     {"2.*", january(7)}, {" 2.1 ", january(7)}, {"1.3", std::nullopt},
+        {"3", std::nullopt},   {"0", std::nullopt}, {"-3", std::nullopt},  {"1.0.3", std::nullopt},
+        {"1.x", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -147,19 +146,19 @@ TEST_F(TlibSelect, TheDateWordAndItsFailures) {
 }
 
 TEST_F(TlibSelect, PackedRecordsSkipsAndEscapes) {
-    std::string library = packed_library(".Vc,ed,1 user " + january_text(1),
-                                         {
-                                             ".I2",
-                                             "",  // placeholder for the two text lines
-                                             ".J1",
-                                             tlib_entry("9", january_text(9)),
-                                             ".B\x02\x40;",
-                                             ".K2",
-                                             "",  // placeholder for the delimited records
-                                             "..V,ed,2 user " + january_text(2),
-                                             ".Xanything",
-                                             tlib_entry("3", january_text(3)),
-                                         });
+    std::string library =
+        packed_library(".Vc,ed,1 user " + january_text(1), {
+                                                               ".I2",
+                                                               "",  // placeholder for the two text lines
+                                                               ".J1",
+                                                               tlib_entry("9", january_text(9)),
+                                                               ".B\x02\x40;",
+                                                               ".K2",
+                                                               "",  // placeholder for the delimited records
+                                                               "..V,ed,2 user " + january_text(2),
+                                                               ".Xanything",
+                                                               tlib_entry("3", january_text(3)),
+                                                           });
     // The skipped text lines and delimited records are not length-prefixed.
     library.replace(library.find(std::string("\0", 1)), 1, ".V,ed,8 one\r\n..x\r");
     library.replace(library.find(std::string("\0", 1)), 1, ".V;.;.V,ed,7;");
@@ -214,8 +213,8 @@ TEST_F(TlibSelect, GarbledLibrariesAreReadWithinTheFile) {
 }
 
 TEST_F(TlibSelect, AVersionListGivesTheLineOfTheLibrary) {
-    fs.files["foo.c"] = tlib_text({tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)),
-                                   tlib_entry("1.9", january_text(9))});
+    fs.files["foo.c"] = tlib_text(
+        {tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)), tlib_entry("1.9", january_text(9))});
     fs.files["foo.h"] = fs.files["foo.c"];
     fs.files["src/foo"] = fs.files["foo.c"];
     fs.files["Versions.LST"] = "FOO.C 1.2\r\nFOO.H 1.7\n";
@@ -236,8 +235,8 @@ TEST_F(TlibSelect, AVersionListGivesTheLineOfTheLibrary) {
 }
 
 TEST_F(TlibSelect, ListsNameFurtherListsAndScriptsCountOnlyTheirCommands) {
-    fs.files["foo.c"] = tlib_text({tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)),
-                                   tlib_entry("1.9", january_text(9))});
+    fs.files["foo.c"] = tlib_text(
+        {tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)), tlib_entry("1.9", january_text(9))});
     fs.files["outer.lst"] = "FOO.C 1.2\n@Sub/inner.lst\n";
     fs.files["Sub/inner.lst"] = "FOO.C 1.7\n";
     fs.files["before.lst"] = "@Sub/inner.lst\nFOO.C 1.9\n";

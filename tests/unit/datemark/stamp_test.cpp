@@ -134,8 +134,8 @@ protected:
 
     // A file with a known packed time; returns its search entry.
     DirEntry make(const std::string& name, const Bytes& contents, FileTime time = 0x50221883) {
-        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(contents.data()),
-                                                          static_cast<std::streamsize>(contents.size()));
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
         EXPECT_TRUE(host_file_system().set_time(path(name), time));
         auto found = host_file_system().find(dir_, name);
         EXPECT_TRUE(found && found->size() == 1);
@@ -193,8 +193,15 @@ TEST_F(StampTest, AFailedInsertionLeavesTheFileByteForByteUnchanged) {
     // Budgets inside the header, the stamp, the first block, later blocks
     // and the last bytes.
     const Bytes head = theadr("big.asm");
-    const long cuts[] = {0, 5, static_cast<long>(head.size()), static_cast<long>(head.size()) + 4,
-                         static_cast<long>(head.size()) + 10, 54999, 55000, 70000, 110000,
+    const long cuts[] = {0,
+                         5,
+                         static_cast<long>(head.size()),
+                         static_cast<long>(head.size()) + 4,
+                         static_cast<long>(head.size()) + 10,
+                         54999,
+                         55000,
+                         70000,
+                         110000,
                          static_cast<long>(original.size()) + 9};
     for (long cut : cuts) {
         DirEntry entry = make("big.obj", original);
@@ -202,8 +209,8 @@ TEST_F(StampTest, AFailedInsertionLeavesTheFileByteForByteUnchanged) {
         faulty.budget = cut;
         std::string out = stamp("big.obj", entry);
         bool in_stamp = cut >= static_cast<long>(head.size()) && cut < static_cast<long>(head.size()) + 10;
-        EXPECT_EQ(out, in_stamp ? "KIVO datemark: can't write timestamp\n"
-                                : "KIVO datemark: can't make room for timestamp\n")
+        EXPECT_EQ(
+            out, in_stamp ? "KIVO datemark: can't write timestamp\n" : "KIVO datemark: can't make room for timestamp\n")
             << cut;
         EXPECT_EQ(contents("big.obj"), original) << cut;
         EXPECT_EQ(time_of("big.obj"), entry.status.time) << cut;

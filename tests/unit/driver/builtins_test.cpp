@@ -64,7 +64,7 @@ TEST_F(FindOnPathTest, DosStyleDirectoriesKeepTheirSeparator) {
 
 TEST_F(FindOnPathTest, ProgramModeFindsProgramsOnly) {
     make_file(root / "a" / "tool.txt");
-    make_file(root / "a" / "plain");           // not executable: no program
+    make_file(root / "a" / "plain");  // not executable: no program
     make_file(root / "b" / "TOOL.EXE");
     make_file(root / "b" / "run", true);
     EXPECT_EQ(find_on_path("a;b", "tool", true).kind, 7);

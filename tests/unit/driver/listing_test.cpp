@@ -73,8 +73,10 @@ TEST_F(ListingTest, MacroLineFormats) {
         {"LONGER_THAN_TEN", "v", "m", 2, "LONGER_THAN_TEN = v                               # m:2\n"},
         // A value reaching column 50 gets no padding.
         {"W", std::string(40, 'w'), "m", 1, "W          = " + std::string(40, 'w') + "# m:1\n"},
-        {"O", "v", long_origin.c_str(), 7, "O          = v                                    # .../deeper/rules.mak:7\n"},
-        {"O20", "v", "exactly_twenty_chars", 1, "O20        = v                                    # exactly_twenty_chars:1\n"},
+        {"O", "v", long_origin.c_str(), 7,
+         "O          = v                                    # .../deeper/rules.mak:7\n"},
+        {"O20", "v", "exactly_twenty_chars", 1,
+         "O20        = v                                    # exactly_twenty_chars:1\n"},
         {"NOWHERE", "v", nullptr, 0, "NOWHERE    = v                                    # \n"},
     };
     for (const Case& c : cases) {
@@ -101,8 +103,14 @@ TEST_F(ListingTest, MacrosInByteOrderWithoutHiddenDynamicOrValueless) {
     macro("@F", "m");
     macro("?", "m");
     macro("\x7f", "del");
-    macro("\x7f" "a", "after");
-    macro("\xc4" "x", "high");
+    macro(
+        "\x7f"
+        "a",
+        "after");
+    macro(
+        "\xc4"
+        "x",
+        "high");
     // Of equal names the newest record (first in its bucket) is shown.
     macro("DUP", "old", "m", 1);
     macro("DUP", "new", "m", 2);
@@ -194,15 +202,15 @@ TEST_F(ListingTest, RulesReachableThroughTheSuffixOrder) {
 }
 
 TEST_F(ListingTest, EmptyDatabase) {
-    EXPECT_EQ(database_listing(),
-              "\n*** Macros ***" + std::string(36, ' ') + "# where defined\n"
-              "\n*** Directories ***\n"
-              "\n*** Targets and commands ***\n"
-              "\n*** Inference rules which are:\n"
-              "     1) defined by a .from.to target\n"
-              "     2) reachable based on the suffix order in .SUFFIXES\n"
-              "        (.to must be *left* of .from).\n"
-              "\n.SUFFIXES: \n\n");
+    EXPECT_EQ(database_listing(), "\n*** Macros ***" + std::string(36, ' ') +
+                                      "# where defined\n"
+                                      "\n*** Directories ***\n"
+                                      "\n*** Targets and commands ***\n"
+                                      "\n*** Inference rules which are:\n"
+                                      "     1) defined by a .from.to target\n"
+                                      "     2) reachable based on the suffix order in .SUFFIXES\n"
+                                      "        (.to must be *left* of .from).\n"
+                                      "\n.SUFFIXES: \n\n");
 }
 
 }  // namespace

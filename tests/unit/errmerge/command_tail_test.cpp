@@ -18,9 +18,9 @@ TEST(CommandTailTest, SplitsByTheDosRuntimeRules) {
         {"\"a b\" c", {"a b", "c"}},
         {"x\"a b\"y", {"xa by"}},
         {"\"\"", {""}},
-        {"a\\\"b", {"a\"b"}},            // \" is a quote
-        {"a\\\\\"b c\"", {"a\\b c"}},    // \\" is a backslash, then grouping
-        {"a\\\\\\\"b", {"a\\\"b"}},      // \\\" is a backslash and a quote
+        {"a\\\"b", {"a\"b"}},          // \" is a quote
+        {"a\\\\\"b c\"", {"a\\b c"}},  // \\" is a backslash, then grouping
+        {"a\\\\\\\"b", {"a\\\"b"}},    // \\\" is a backslash and a quote
         {"c:\\dir\\file.c", {"c:\\dir\\file.c"}},
         {"\"open to the end", {"open to the end"}},
     };

@@ -139,8 +139,7 @@ TEST_F(MiserTest, APagingFileLostDuringTheChildEndsMakeAtOnce) {
     } catch (const testing::ProcessExit& exit) {
         EXPECT_EQ(exit.code, 1);
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "paged\nKIVO MAKE: memory miser: can't read paging file\r\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "paged\nKIVO MAKE: memory miser: can't read paging file\r\n");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ TEST_F(GendepCommandLine, DependencyModeFromTheFirstLetter) {
     const struct {
         const char* value;
         int mode;
-    } cases[] = {{"S", DEP_SYSTEM}, {"system", DEP_SYSTEM}, {"G", DEP_SYSTEM}, {"global", DEP_SYSTEM},
-                 {"L", DEP_LOCAL},  {"local", DEP_LOCAL},   {"N", DEP_NONE},   {"x", DEP_NONE},
-                 {"", DEP_NONE}};
+    } cases[] = {{"S", DEP_SYSTEM},      {"system", DEP_SYSTEM}, {"G", DEP_SYSTEM},
+                 {"global", DEP_SYSTEM}, {"L", DEP_LOCAL},       {"local", DEP_LOCAL},
+                 {"N", DEP_NONE},        {"x", DEP_NONE},        {"", DEP_NONE}};
     for (const auto& c : cases) EXPECT_EQ(dependency_mode_from(c.value), c.mode) << c.value;
 }
 
@@ -28,8 +28,13 @@ TEST_F(GendepCommandLine, TableSizes) {
         unsigned defines;
         std::int32_t strings;
     } cases[] = {
-        {"8", 8192, 65536},        {",32", 8192, 32768},  {"64,16", 65535, 16384}, {"100", 65535, 65536},
-        {"0,0", 8192, 65536},      {"-3,-1", 8192, 65536}, {"1,99999999999", 1024, 2147482624},
+        {"8", 8192, 65536},
+        {",32", 8192, 32768},
+        {"64,16", 65535, 16384},
+        {"100", 65535, 65536},
+        {"0,0", 8192, 65536},
+        {"-3,-1", 8192, 65536},
+        {"1,99999999999", 1024, 2147482624},
     };
     for (const auto& c : cases) {
         gendep_options() = GendepOptions{};

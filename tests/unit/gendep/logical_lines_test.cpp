@@ -24,7 +24,10 @@ TEST(GendepLogicalLines, RawAndInterpretedText) {
         // An escaped backslash escapes nothing: the line ends.
         {"X = a\\\\\nY=1\n", {"X = a\\\\\n", "Y=1\n"}, {"X = a\\\\", "Y=1"}},
         {"A=1\r\nB=2", {"A=1\n", "B=2"}, {"A=1", "B=2"}},
-        {"A=1\n\x1a" "B=2\n", {"A=1\n"}, {"A=1"}},
+        {"A=1\n\x1a"
+         "B=2\n",
+         {"A=1\n"},
+         {"A=1"}},
         {"\tcmd  \n\n", {"\tcmd  \n", "\n"}, {"\tcmd", ""}},
         {"trailing\\", {"trailing\\"}, {"trailing\\"}},
     };

@@ -183,7 +183,9 @@ public:
     FileSystem& host = host_file_system();
     std::string host_name(std::string_view n) override { return host.host_name(n); }
     std::optional<FileStatus> status(std::string_view n) override { return host.status(n); }
-    std::optional<std::vector<DirEntry>> find(std::string_view d, std::string_view p) override { return host.find(d, p); }
+    std::optional<std::vector<DirEntry>> find(std::string_view d, std::string_view p) override {
+        return host.find(d, p);
+    }
     std::optional<std::string> read_file(std::string_view n) override { return host.read_file(n); }
     bool write_file(std::string_view n, std::string_view c) override {
         host.write_file(n, c.substr(0, 4));

@@ -22,13 +22,13 @@ TEST_F(GendepSearch, CanonicalPath) {
         {"./a/./b.h", "a/b.h"},
         {"a/b/../c.h", "a/c.h"},
         {"a/b/../../c.h", "c.h"},
-        {"../x/../y.h", "../y.h"},          // a leading ".." stays
+        {"../x/../y.h", "../y.h"},  // a leading ".." stays
         {"../../y.h", "../../y.h"},
-        {"a./../y.h", "a./../y.h"},         // the part before ends in "."
-        {"/../x.h", "/../x.h"},             // nothing before it but the root
-        {"c:a\\..\\b\\.\\x.h", "c:b\\x.h"}, // drive kept, written with `\`
+        {"a./../y.h", "a./../y.h"},          // the part before ends in "."
+        {"/../x.h", "/../x.h"},              // nothing before it but the root
+        {"c:a\\..\\b\\.\\x.h", "c:b\\x.h"},  // drive kept, written with `\`
         {"dir/", "dir/"},
-        {"a/..", "a/.."},                   // not followed by a separator
+        {"a/..", "a/.."},                                // not followed by a separator
         {"VeryLongName.header", "VeryLongName.header"},  // no 8-character cut here
     };
     for (const Case& c : cases) {
@@ -114,9 +114,9 @@ TEST_F(GendepSearch, ExtensionRecordsFromTheBuiltIns) {
         bool c;
     };
     const Case cases[] = {
-        {".c", EXT_TYPE_SOURCE, ".obj", true},   {".cxx", EXT_TYPE_SOURCE, ".obj", true},
-        {".y", EXT_TYPE_SOURCE, nullptr, true},  {".pas", EXT_TYPE_SOURCE, ".tpu", false},
-        {".for", EXT_TYPE_SOURCE, ".obj", false}, {".h", EXT_TYPE_HEADER, nullptr, false},
+        {".c", EXT_TYPE_SOURCE, ".obj", true},     {".cxx", EXT_TYPE_SOURCE, ".obj", true},
+        {".y", EXT_TYPE_SOURCE, nullptr, true},    {".pas", EXT_TYPE_SOURCE, ".tpu", false},
+        {".for", EXT_TYPE_SOURCE, ".obj", false},  {".h", EXT_TYPE_HEADER, nullptr, false},
         {".INC", EXT_TYPE_HEADER, nullptr, false},
     };
     for (const Case& c : cases) {

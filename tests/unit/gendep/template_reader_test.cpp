@@ -13,16 +13,17 @@ using GendepTemplateReader = GendepFixture;
 TEST_F(GendepTemplateReader, SpecialTargetsChangeTheSettings) {
     gendep_state().suffixes = {".exe", ".obj"};
     ReadPass pass;
-    read_lines(".NOIG:\n"
-               ".DEBUG: 8 ; ignored\n"
-               ".MACRO_WARN :\n"
-               ".GLOBAL_PATH:\n"
-               ".MACRO_CHAR: @\n"
-               ".REGEX_CHAR: ~\n"
-               ".SUFFIXES: .c .asm\n"
-               ".UNKNOWN: x\n"
-               ".macro_char: %\n",
-               nullptr, pass);
+    read_lines(
+        ".NOIG:\n"
+        ".DEBUG: 8 ; ignored\n"
+        ".MACRO_WARN :\n"
+        ".GLOBAL_PATH:\n"
+        ".MACRO_CHAR: @\n"
+        ".REGEX_CHAR: ~\n"
+        ".SUFFIXES: .c .asm\n"
+        ".UNKNOWN: x\n"
+        ".macro_char: %\n",
+        nullptr, pass);
     const SharedSettings& s = shared_settings();
     EXPECT_FALSE(s.ignore_case);
     EXPECT_EQ(s.debug_flags, 8u | DBG_MACRO_WARN);

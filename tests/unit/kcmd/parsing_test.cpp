@@ -24,9 +24,15 @@ TEST(KcmdInvocation, SwitchAndJoining) {
 }
 
 TEST(KcmdInvocation, QuotingUndoesTheRuntimeSplitting) {
-    struct Case { const char* word; const char* quoted; };
-    for (Case c : {Case{"plain", "plain"}, {"a b", "\"a b\""}, {"say \"x\"", "\"say \\\"x\\\"\""},
-                   {"dir\\ x\\", "\"dir\\ x\\\\\""}, {"q\\\"", "\"q\\\\\\\"\""}})
+    struct Case {
+        const char* word;
+        const char* quoted;
+    };
+    for (Case c : {Case{"plain", "plain"},
+                   {"a b", "\"a b\""},
+                   {"say \"x\"", "\"say \\\"x\\\"\""},
+                   {"dir\\ x\\", "\"dir\\ x\\\\\""},
+                   {"q\\\"", "\"q\\\\\\\"\""}})
         EXPECT_EQ(quote_argument(c.word), c.quoted) << c.word;
 }
 
@@ -44,10 +50,19 @@ TEST(KcmdInvocation, JoinedLineSplitsIntoTheSameWords) {
 }
 
 TEST(KcmdLineParse, CommandNames) {
-    struct Case { const char* line; const char* name; const char* rest; };
-    for (Case c : {Case{"echo hi", "echo", " hi"}, {"ECHO.", "echo", "."}, {"cd..", "cd", ".."},
-                   {"cd\\src", "cd", "\\src"}, {"md5sum x", "md5sum", " x"}, {"del>x", "del", ">x"},
-                   {"if \"a\"==\"a\" x", "if", " \"a\"==\"a\" x"}, {"", "", ""}}) {
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* rest;
+    };
+    for (Case c : {Case{"echo hi", "echo", " hi"},
+                   {"ECHO.", "echo", "."},
+                   {"cd..", "cd", ".."},
+                   {"cd\\src", "cd", "\\src"},
+                   {"md5sum x", "md5sum", " x"},
+                   {"del>x", "del", ">x"},
+                   {"if \"a\"==\"a\" x", "if", " \"a\"==\"a\" x"},
+                   {"", "", ""}}) {
         CommandHead head = split_command_name(c.line);
         EXPECT_EQ(head.name, c.name) << c.line;
         EXPECT_EQ(head.rest, c.rest) << c.line;
@@ -72,7 +87,11 @@ TEST(KcmdLineParse, WordsAndPipes) {
 }
 
 TEST(KcmdRedirections, TakenOutOfTheText) {
-    struct Case { const char* text; const char* left; std::vector<Redirection> found; };
+    struct Case {
+        const char* text;
+        const char* left;
+        std::vector<Redirection> found;
+    };
     std::vector<Case> cases = {
         {" hi > out.txt", " hi", {{false, false, "out.txt"}}},
         {" hi>>log tail", " hi tail", {{false, true, "log"}}},
@@ -109,10 +128,19 @@ TEST(KcmdBatchExpand, PercentForms) {
         if (name == "HOME") return std::string("/h");
         return std::nullopt;
     };
-    struct Case { const char* line; const char* expanded; };
-    for (Case c : {Case{"%0 %1 %2 [%3]", "run.bat one two []"}, {"100%%", "100%"}, {"%HOME%/x", "/h/x"},
-                   {"[%UNSET%]", "[]"}, {"50% off", "50 off"}, {"%1%HOME%", "one/h"}, {"%", ""},
-                   {"%%HOME%%", "%HOME%"}, {"a%%%1", "a%one"}})
+    struct Case {
+        const char* line;
+        const char* expanded;
+    };
+    for (Case c : {Case{"%0 %1 %2 [%3]", "run.bat one two []"},
+                   {"100%%", "100%"},
+                   {"%HOME%/x", "/h/x"},
+                   {"[%UNSET%]", "[]"},
+                   {"50% off", "50 off"},
+                   {"%1%HOME%", "one/h"},
+                   {"%", ""},
+                   {"%%HOME%%", "%HOME%"},
+                   {"a%%%1", "a%one"}})
         EXPECT_EQ(expand_batch_line(c.line, args, lookup), c.expanded) << c.line;
 }
 
@@ -130,9 +158,16 @@ TEST(KcmdCondition, Forms) {
     EXPECT_EQ(c->left, "my file");
     EXPECT_EQ(c->command, "del x");
 
-    struct Equal { const char* text; const char* left; const char* right; const char* command; };
-    for (Equal e : {Equal{" \"\"==\"\" echo e", "\"\"", "\"\"", "echo e"}, {" a == b x", "a", "b", "x"},
-                    {" ==b x", "", "b", "x"}, {" \"a==b\"==c x", "\"a==b\"", "c", "x"}}) {
+    struct Equal {
+        const char* text;
+        const char* left;
+        const char* right;
+        const char* command;
+    };
+    for (Equal e : {Equal{" \"\"==\"\" echo e", "\"\"", "\"\"", "echo e"},
+                    {" a == b x", "a", "b", "x"},
+                    {" ==b x", "", "b", "x"},
+                    {" \"a==b\"==c x", "\"a==b\"", "c", "x"}}) {
         c = parse_condition(e.text);
         ASSERT_TRUE(c) << e.text;
         EXPECT_EQ(c->kind, Condition::Kind::equal);
@@ -140,22 +175,33 @@ TEST(KcmdCondition, Forms) {
         EXPECT_EQ(c->right, e.right) << e.text;
         EXPECT_EQ(c->command, e.command) << e.text;
     }
-    for (const char* bad : {"", " errorlevel 1", " errorlevel x echo", " errorlevel 99999999999 x", " exist",
-                            " not", " a b", " a==b"})
+    for (const char* bad :
+         {"", " errorlevel 1", " errorlevel x echo", " errorlevel 99999999999 x", " exist", " not", " a b", " a==b"})
         EXPECT_FALSE(parse_condition(bad)) << bad;
 }
 
 TEST(KcmdNamePattern, DosRules) {
-    struct Case { const char* pattern; const char* name; const char* result; };
-    for (Case c : {Case{"*.bak", "foo.c", "foo.bak"}, {"*.*", "foo.c", "foo.c"}, {"x?z.*", "abc.txt", "xbz.txt"},
-                   {"a*.c", "xyz.h", "ayz.c"}, {"*", "foo.c", "foo"}, {"*.o", "noext", "noext.o"},
-                   {"????.c", "ab.h", "ab.c"}, {"*.gz", "a.tar.gz", "a.tar.gz"}})
+    struct Case {
+        const char* pattern;
+        const char* name;
+        const char* result;
+    };
+    for (Case c : {Case{"*.bak", "foo.c", "foo.bak"},
+                   {"*.*", "foo.c", "foo.c"},
+                   {"x?z.*", "abc.txt", "xbz.txt"},
+                   {"a*.c", "xyz.h", "ayz.c"},
+                   {"*", "foo.c", "foo"},
+                   {"*.o", "noext", "noext.o"},
+                   {"????.c", "ab.h", "ab.c"},
+                   {"*.gz", "a.tar.gz", "a.tar.gz"}})
         EXPECT_EQ(apply_name_pattern(c.pattern, c.name), c.result) << c.pattern << " " << c.name;
 }
 
 TEST(KcmdBatch, LinesOfTheFile) {
     EXPECT_EQ(batch_lines("a\r\nb\n\nc"), (Words{"a", "b", "", "c"}));
-    EXPECT_EQ(batch_lines("a\n\x1a" "b\n"), Words{"a"});
+    EXPECT_EQ(batch_lines("a\n\x1a"
+                          "b\n"),
+              Words{"a"});
     EXPECT_EQ(batch_lines(""), Words{});
 }
 

@@ -38,10 +38,10 @@ TEST(Wildcard, MatchesDosStyleWithoutCase) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.c", "main.c", true},     {"*.C", "main.c", true},     {"*.c", "main.cpp", false},
-        {"*.*", "Makefile", true},   {"make*.*", "makefile", true}, {"?ain.c", "main.c", true},
-        {"?ain.c", "ain.c", false},  {"*", "anything.x", true},   {"a*b*c", "aXXbYYc", true},
-        {"a*b*c", "aXXbYY", false},  {"*.obj", ".obj", true},
+        {"*.c", "main.c", true},    {"*.C", "main.c", true},       {"*.c", "main.cpp", false},
+        {"*.*", "Makefile", true},  {"make*.*", "makefile", true}, {"?ain.c", "main.c", true},
+        {"?ain.c", "ain.c", false}, {"*", "anything.x", true},     {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false}, {"*.obj", ".obj", true},
     };
     for (const auto& c : cases) EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }

@@ -24,16 +24,17 @@ TEST_F(DepLinesTest, SuffixesArePutInFrontOrEmptied) {
 }
 
 TEST_F(DepLinesTest, SettingTargetsChangeSettingsAndLeaveTheCurrentTargets) {
-    read("all: x\n"
-         ".DEBUG: 12\n"
-         ".MACRO_CHAR: %\n"
-         ".DIRECTIVE_CHAR :  \\# comment\n"
-         ".REGEX_CHAR: ~ more\n"
-         ".GLOBAL_PATH:\n"
-         ".NOIG ignored words:\n"
-         ".PVCSLOGFILES: .c_v(get -r1.2)\n"
-         ".TLIBLOGFILES:\n"
-         "\techo still all\n");
+    read(
+        "all: x\n"
+        ".DEBUG: 12\n"
+        ".MACRO_CHAR: %\n"
+        ".DIRECTIVE_CHAR :  \\# comment\n"
+        ".REGEX_CHAR: ~ more\n"
+        ".GLOBAL_PATH:\n"
+        ".NOIG ignored words:\n"
+        ".PVCSLOGFILES: .c_v(get -r1.2)\n"
+        ".TLIBLOGFILES:\n"
+        "\techo still all\n");
     SharedSettings& s = shared_settings();
     EXPECT_EQ(s.debug_flags, 12u);
     EXPECT_EQ(s.macro_char, '%');
@@ -73,10 +74,20 @@ TEST_F(DepLinesTest, AttributeWords) {
         std::uint16_t bit;
         bool off;
     } words[] = {
-        {".PRECIOUS", ATTR_PRECIOUS, false}, {".NOSILENT", ATTR_SILENT, true}, {".CHAIN", ATTR_CHAIN, false},
-        {".NOIMPLICIT", ATTR_IMPLICIT, true}, {".SILENT", ATTR_SILENT, false}, {".REREAD", ATTR_REREAD, false},
-        {".NO", 0, false}, {".silent", 0, false}, {".DEFAULT", 0, false}, {".SILENTX", 0, false},
-        {"SILENT", 0, false}, {".", 0, false}, {".NOSILENTX", 0, false}, {".ZZZ", 0, false},
+        {".PRECIOUS", ATTR_PRECIOUS, false},
+        {".NOSILENT", ATTR_SILENT, true},
+        {".CHAIN", ATTR_CHAIN, false},
+        {".NOIMPLICIT", ATTR_IMPLICIT, true},
+        {".SILENT", ATTR_SILENT, false},
+        {".REREAD", ATTR_REREAD, false},
+        {".NO", 0, false},
+        {".silent", 0, false},
+        {".DEFAULT", 0, false},
+        {".SILENTX", 0, false},
+        {"SILENT", 0, false},
+        {".", 0, false},
+        {".NOSILENTX", 0, false},
+        {".ZZZ", 0, false},
     };
     for (const auto& w : words) {
         AttributeWord a = attribute_word(w.word);
@@ -88,9 +99,10 @@ TEST_F(DepLinesTest, AttributeWords) {
 }
 
 TEST_F(DepLinesTest, AttributesOnTargetsOnNamesAndGlobally) {
-    read(".PRECIOUS: a b\n"
-         "all .IGNORE .SILENT .NOSILENT: x\n"
-         ".SILENT:\n");
+    read(
+        ".PRECIOUS: a b\n"
+        "all .IGNORE .SILENT .NOSILENT: x\n"
+        ".SILENT:\n");
     EXPECT_TRUE(target("a")->attr_on & ATTR_PRECIOUS);
     EXPECT_EQ(target("b")->colons, 0);
     EXPECT_TRUE(reader_state().current_targets.empty());
@@ -128,9 +140,10 @@ TEST_F(DepLinesTest, DefaultTargetIsTheFirstOrdinaryTarget) {
 }
 
 TEST_F(DepLinesTest, ShellLinesAreSharedByTheTargetsOfALine) {
-    read("a b: c\n"
-         "\techo one\n"
-         "\techo two\n");
+    read(
+        "a b: c\n"
+        "\techo one\n"
+        "\techo two\n");
     EXPECT_EQ(target("a")->commands, target("b")->commands);
     EXPECT_EQ(commands("b"), (Names{"echo one", "echo two"}));
     std::string err = stderr_of([] { read("a: d\n\techo three\n"); });
@@ -211,8 +224,9 @@ TEST_F(DepLinesTest, LibraryGroups) {
 
     // A group left open goes on with the next line that holds a `(`.
     reset();
-    read("all: l.lib(a.obj b.obj\n"
-         "more: c.obj) (\n");
+    read(
+        "all: l.lib(a.obj b.obj\n"
+        "more: c.obj) (\n");
     EXPECT_EQ(prereqs("all"), (Names{"l.lib(a.obj)", "l.lib(b.obj)"}));
     EXPECT_EQ(prereqs("more"), Names{"l.lib(c.obj)"});
 
@@ -247,9 +261,10 @@ TEST_F(DepLinesTest, TargetMacrosInPrerequisites) {
     macro_define("PROBE", std::string("ok"), 0, PREC_MAKEFILE);
     if (expand_text("$(PROBE)") != "ok") GTEST_SKIP() << "expansion of references not available";
     macro_define("@", std::string("outer"), MF_DYNAMIC | MF_HIDDEN, PREC_INTERNAL);
-    read("t: $@.c\n"
-         "a b: $@.c common\n"
-         "l.lib(m.obj): $%.c $@\n");
+    read(
+        "t: $@.c\n"
+        "a b: $@.c common\n"
+        "l.lib(m.obj): $%.c $@\n");
     EXPECT_EQ(prereqs("t"), Names{"t.c"});
     EXPECT_EQ(prereqs("a"), (Names{"a.c", "common"}));
     EXPECT_EQ(prereqs("b"), (Names{"b.c", "common"}));

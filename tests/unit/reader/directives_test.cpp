@@ -209,15 +209,15 @@ TEST_F(DirectiveRunning, WhileUnderNoExecuteRunsItsBodyAtMostOnce) {
 }
 
 TEST_F(DirectiveRunning, BreakLeavesAndContinueRepeats) {
-    EXPECT_EQ(run({"!foreach v a b c", "!if $(v) == b", "!break", "echo not after break", "!endif", "echo $(v)",
-                   "!end", "echo left at $(v)"}),
+    EXPECT_EQ(run({"!foreach v a b c", "!if $(v) == b", "!break", "echo not after break", "!endif", "echo $(v)", "!end",
+                   "echo left at $(v)"}),
               (Names{"echo a", "echo left at b"}));
     EXPECT_EQ(run({"!foreach v a b c", "!if $(v) == b", "!continue", "!endif", "echo $(v)", "!end"}),
               (Names{"echo a", "echo c"}));
     macro_define("N", std::string(""), 0, PREC_MAKEFILE);
-    EXPECT_EQ(run({"!while '$(N)' != xxx", "set N=$(N)x", "!if $(N) == xx", "!continue", "!endif", "echo $(N)",
-                   "!end"}),
-              (Names{"echo x", "echo xxx"}));
+    EXPECT_EQ(
+        run({"!while '$(N)' != xxx", "set N=$(N)x", "!if $(N) == xx", "!continue", "!endif", "echo $(N)", "!end"}),
+        (Names{"echo x", "echo xxx"}));
     // break in an inner loop leaves only that loop.
     EXPECT_EQ(run({"!foreach x 1 2", "!foreach y a b", "!break", "!end", "echo $(x)", "!end"}),
               (Names{"echo 1", "echo 2"}));

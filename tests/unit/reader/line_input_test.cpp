@@ -51,7 +51,10 @@ TEST(LineReader, CommentsAndContinuations) {
         {"leading white space stays", "\techo hi  \n", {{"\techo hi", 1}}},
         {"no final line feed", "a\nb", {{"a", 1}, {"b", 1}}},
         {"CR LF line ends", "a\r\nb \\\r\n c\r\n", {{"a", 1}, {"b c", 2}}},
-        {"Ctrl-Z ends the text", "a\n\x1a" "b\n", {{"a", 1}}},
+        {"Ctrl-Z ends the text",
+         "a\n\x1a"
+         "b\n",
+         {{"a", 1}}},
         {"backslash at the very end is dropped", "a\\", {{"a", 1}}},
         {"empty lines are lines", "\n\nx", {{"", 1}, {"", 1}, {"x", 1}}},
     };

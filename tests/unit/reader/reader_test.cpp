@@ -11,12 +11,13 @@ using testing::Names;
 class ReaderTest : public testing::ReaderFixture {};
 
 TEST_F(ReaderTest, FirstSeparatorDecidesTheKindOfLine) {
-    read("p = c:\\x\n"
-         "c:\\x.obj: c:\\x.c\n"
-         "x = a:b\n"
-         "t: x=1\n"
-         "u:: v\n"
-         "w;x: y\n");
+    read(
+        "p = c:\\x\n"
+        "c:\\x.obj: c:\\x.c\n"
+        "x = a:b\n"
+        "t: x=1\n"
+        "u:: v\n"
+        "w;x: y\n");
     EXPECT_EQ(value("p"), "c:\\x");
     EXPECT_EQ(prereqs("c:\\x.obj"), Names{"c:\\x.c"});
     EXPECT_EQ(target("c:\\x.obj")->colons, 1);
@@ -28,14 +29,15 @@ TEST_F(ReaderTest, FirstSeparatorDecidesTheKindOfLine) {
 }
 
 TEST_F(ReaderTest, AssignmentOperatorsBelongToTheOperator) {
-    read("A=a\n"
-         "A+=b\n"
-         "B = one\n"
-         "B += two\n"
-         "C:=  c\n"
-         "D +=d\n"
-         "E =   spaced value  \n"
-         "F G = h\n");
+    read(
+        "A=a\n"
+        "A+=b\n"
+        "B = one\n"
+        "B += two\n"
+        "C:=  c\n"
+        "D +=d\n"
+        "E =   spaced value  \n"
+        "F G = h\n");
     EXPECT_EQ(value("A"), "ab");
     EXPECT_EQ(macro_find("A+"), nullptr);
     EXPECT_EQ(value("B"), "one two");
@@ -50,11 +52,12 @@ TEST_F(ReaderTest, AssignmentOperatorsBelongToTheOperator) {
 }
 
 TEST_F(ReaderTest, IndentedLinesAreShellLinesOnlyAfterADependencyLine) {
-    read("CFLAGS = -O\n"
-         "all: x\n"
-         "\tCFLAGS = -g\n"
-         "\t\n"
-         "  cc $(CFLAGS)\n");
+    read(
+        "CFLAGS = -O\n"
+        "all: x\n"
+        "\tCFLAGS = -g\n"
+        "\t\n"
+        "  cc $(CFLAGS)\n");
     EXPECT_EQ(value("CFLAGS"), "-O");
     EXPECT_EQ(commands("all"), (Names{"CFLAGS = -g", "cc $(CFLAGS)"}));
 
@@ -63,12 +66,13 @@ TEST_F(ReaderTest, IndentedLinesAreShellLinesOnlyAfterADependencyLine) {
 }
 
 TEST_F(ReaderTest, LineNumbersFollowPhysicalLines) {
-    read("a: \\\n"
-         "   b c\n"
-         "\techo one # note\n"
-         "# comment\n"
-         "\n"
-         "\techo two\n");
+    read(
+        "a: \\\n"
+        "   b c\n"
+        "\techo one # note\n"
+        "# comment\n"
+        "\n"
+        "\techo two\n");
     EXPECT_EQ(prereqs("a"), (Names{"b", "c"}));
     ShellLine* first = target("a")->commands;
     ASSERT_NE(first, nullptr);
@@ -79,8 +83,9 @@ TEST_F(ReaderTest, LineNumbersFollowPhysicalLines) {
     EXPECT_EQ(first->next->line, 6u);
 
     std::string err = stderr_of([] {
-        read("x: \\\n  y\n"
-             "x: z\n\techo\n");
+        read(
+            "x: \\\n  y\n"
+            "x: z\n\techo\n");
     });
     EXPECT_EQ(err, "");
     err = stderr_of([] { read("x:\n\techo again\n"); });
@@ -118,8 +123,7 @@ TEST_F(ReaderTest, IncludesAreReadRelativeToTheIncludingFile) {
 TEST_F(ReaderTest, MissingIncludeWarnsAndReadingGoesOn) {
     std::string main = write("makefile", "!include nothere.mak\nX = 1\n");
     std::string err = stderr_of([&] { read_makefile(main, true); });
-    EXPECT_EQ(err, "KIVO MAKE: " + main + " (line 1): can't read makefile `" + dir +
-                       "/nothere.mak' (warning).\n");
+    EXPECT_EQ(err, "KIVO MAKE: " + main + " (line 1): can't read makefile `" + dir + "/nothere.mak' (warning).\n");
     EXPECT_EQ(value("X"), "1");
 }
 

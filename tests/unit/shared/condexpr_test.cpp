@@ -91,18 +91,49 @@ struct ValueCase {
 TEST_F(ConditionTest, WordsComparisonsAndLogic) {
     const ValueCase cases[] = {
         // Plain words: empty or a leading number 0 is false.
-        {"1", 1}, {"0", 0}, {"00", 0}, {"0x", 0}, {"abc", 1}, {"''", 0}, {"'0'", 0}, {"  7  ", 1},
+        {"1", 1},
+        {"0", 0},
+        {"00", 0},
+        {"0x", 0},
+        {"abc", 1},
+        {"''", 0},
+        {"'0'", 0},
+        {"  7  ", 1},
         // Strings without case by default; numbers when both begin with a digit.
-        {"abc == ABC", 1}, {"10 > 9", 1}, {"10 > 9a", 1}, {"a10 > a9", 0}, {"007 == 7", 1},
-        {"a != b", 1}, {"2 <= 2", 1}, {"3 >= 4", 0}, {"b<a", 0}, {"a<b", 1}, {"abc < abcd", 1},
+        {"abc == ABC", 1},
+        {"10 > 9", 1},
+        {"10 > 9a", 1},
+        {"a10 > a9", 0},
+        {"007 == 7", 1},
+        {"a != b", 1},
+        {"2 <= 2", 1},
+        {"3 >= 4", 0},
+        {"b<a", 0},
+        {"a<b", 1},
+        {"abc < abcd", 1},
         {"_ > Z", 1},  // a-z fold onto A-Z, so `_` sorts after the letters
-        {"'a b' == 'a b'", 1}, {"'a b' == ab", 0}, {"'x'y == xy", 1}, {"'a==b' == a'=='b", 1},
+        {"'a b' == 'a b'", 1},
+        {"'a b' == ab", 0},
+        {"'x'y == xy", 1},
+        {"'a==b' == a'=='b", 1},
         // Beyond 16 bits: exact values, no wrap-around.
-        {"40000 > 32767", 1}, {"65536", 1}, {"65536 == 0", 0}, {"000000000000000000000", 0},
-        {"99999999999999999999 > 99999999999999999998", 1}, {"100000000000000000000 > 99999999999999999999", 1},
+        {"40000 > 32767", 1},
+        {"65536", 1},
+        {"65536 == 0", 0},
+        {"000000000000000000000", 0},
+        {"99999999999999999999 > 99999999999999999998", 1},
+        {"100000000000000000000 > 99999999999999999999", 1},
         // && and || alike, grouping to the right; ! covers the rest.
-        {"1 || 0 && 0", 1}, {"0 && 1 || 1", 0}, {"! 0 && 0", 1}, {"(! 0) && 0", 0}, {"!(0) || 1", 0},
-        {"1 && ! 0 || 0", 1}, {"!!1", 1}, {"! ! 0", 0}, {"((1))", 1}, {"(0 || (1 && 1)) && 1", 1},
+        {"1 || 0 && 0", 1},
+        {"0 && 1 || 1", 0},
+        {"! 0 && 0", 1},
+        {"(! 0) && 0", 0},
+        {"!(0) || 1", 0},
+        {"1 && ! 0 || 0", 1},
+        {"!!1", 1},
+        {"! ! 0", 0},
+        {"((1))", 1},
+        {"(0 || (1 && 1)) && 1", 1},
         {"!(1) && (0) || !0", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(evaluate_condition(c.text), c.expected) << c.text;
@@ -118,10 +149,22 @@ TEST_F(ConditionTest, StringsCompareExactlyAfterNoIg) {
 TEST_F(ConditionTest, Functions) {
     env.variables["FROM_ENV"] = "x";
     const ValueCase cases[] = {
-        {"defined(CC)", 1}, {"defined(cc)", 1}, {"defined(NOPE)", 0}, {"defined(NOVALUE)", 1},
-        {"defined(FROM_ENV)", 1}, {"null(NOPE)", 1}, {"null(EMPTY)", 1}, {"null(NOVALUE)", 1}, {"null(CC)", 0},
-        {"length(CC) == 2", 1}, {"length(CC) > 5", 0}, {"length(CC)", 1}, {"length(EMPTY) == 0", 1},
-        {"length(NOPE) == 0", 1}, {"length(EMPTY)", 0}, {"defined(CC)&&null(EMPTY)", 1},
+        {"defined(CC)", 1},
+        {"defined(cc)", 1},
+        {"defined(NOPE)", 0},
+        {"defined(NOVALUE)", 1},
+        {"defined(FROM_ENV)", 1},
+        {"null(NOPE)", 1},
+        {"null(EMPTY)", 1},
+        {"null(NOVALUE)", 1},
+        {"null(CC)", 0},
+        {"length(CC) == 2", 1},
+        {"length(CC) > 5", 0},
+        {"length(CC)", 1},
+        {"length(EMPTY) == 0", 1},
+        {"length(NOPE) == 0", 1},
+        {"length(EMPTY)", 0},
+        {"defined(CC)&&null(EMPTY)", 1},
         {"!defined(NOPE) && length(CC)>=2", 1},
         {"defined('CC')", 0},  // the argument is the token as written
         {"make(all)", 0},      // no goals without a program that has them
@@ -131,12 +174,10 @@ TEST_F(ConditionTest, Functions) {
 
 TEST_F(ConditionTest, FileTests) {
     const ValueCase cases[] = {
-        {"-d .", 1}, {"-d sub", 1}, {"-d main.c", 0}, {"-d nothing", 0},
-        {"-e main.c", 1}, {"-e sub", 1}, {"-e nothing", 0},
-        {"-r main.c", 1}, {"-r locked.c", 1}, {"-r nothing", 0},
-        {"-w main.c", 1}, {"-w locked.c", 0}, {"-w nothing", 0},
-        {"-z empty.h", 1}, {"-z main.c", 0}, {"-z sub", 1}, {"-z nothing", 0},
-        {"-e 'my file'", 1}, {"-dsub", 1}, {"! -e nothing && -w main.c", 1},
+        {"-d .", 1},      {"-d sub", 1},      {"-d main.c", 0},    {"-d nothing", 0},  {"-e main.c", 1},
+        {"-e sub", 1},    {"-e nothing", 0},  {"-r main.c", 1},    {"-r locked.c", 1}, {"-r nothing", 0},
+        {"-w main.c", 1}, {"-w locked.c", 0}, {"-w nothing", 0},   {"-z empty.h", 1},  {"-z main.c", 0},
+        {"-z sub", 1},    {"-z nothing", 0},  {"-e 'my file'", 1}, {"-dsub", 1},       {"! -e nothing && -w main.c", 1},
         {"-x == -x", 1},  // only d, e, r, w, z make a file test
     };
     for (const auto& c : cases) EXPECT_EQ(evaluate_condition(c.text), c.expected) << c.text;

@@ -75,25 +75,20 @@ TEST_P(ReferenceTable, Expands) {
     EXPECT_TRUE(warnings().empty()) << warnings().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ReferenceTable, ::testing::Values(
-    ExpandCase{"plain text", "plain text"},
-    ExpandCase{"$$HOME $$", "$HOME $"},
-    ExpandCase{"<$(A)> <${A}> <$A>", "<aa> <aa> <aa>"},
-    ExpandCase{"$(B)", "xaay"},
-    ExpandCase{"$** $*", "stars star"},
-    ExpandCase{"$(X$(N)) $($(V))", "one aa"},
-    ExpandCase{"${X${N}} $(X${N})", "one one"},
-    ExpandCase{"end$", "end"},
-    ExpandCase{"$(NOPE)x$(NOPE,F)", "x"},
-    ExpandCase{"$(A,)", "aa"},
-    ExpandCase{"$(L:.c=.obj) $(L,.c=.obj)", "a.obj b.h c.obj a.obj b.h c.obj"},
-    // Inside a reference `$$` is the anchor `$`.
-    ExpandCase{"$(L,M\\.c$$) / $(L,N\\.c$$)", "a.c c.c / b.h"},
-    ExpandCase{"${L,S/\\(.*\\)\\.c/\\1.obj/}", "a.obj b.h c.obj"},
-    // `$(` does not nest plain parentheses; `${` does not care about them.
-    ExpandCase{"$(Q,S/(x)/y/)", "axb/y/)"},
-    ExpandCase{"${P,S/(x)/y/}", "ayb"},
-    ExpandCase{"${A,S/a/)/}", ")a"}));
+INSTANTIATE_TEST_SUITE_P(Forms, ReferenceTable,
+                         ::testing::Values(ExpandCase{"plain text", "plain text"}, ExpandCase{"$$HOME $$", "$HOME $"},
+                                           ExpandCase{"<$(A)> <${A}> <$A>", "<aa> <aa> <aa>"},
+                                           ExpandCase{"$(B)", "xaay"}, ExpandCase{"$** $*", "stars star"},
+                                           ExpandCase{"$(X$(N)) $($(V))", "one aa"},
+                                           ExpandCase{"${X${N}} $(X${N})", "one one"}, ExpandCase{"end$", "end"},
+                                           ExpandCase{"$(NOPE)x$(NOPE,F)", "x"}, ExpandCase{"$(A,)", "aa"},
+                                           ExpandCase{"$(L:.c=.obj) $(L,.c=.obj)", "a.obj b.h c.obj a.obj b.h c.obj"},
+                                           // Inside a reference `$$` is the anchor `$`.
+                                           ExpandCase{"$(L,M\\.c$$) / $(L,N\\.c$$)", "a.c c.c / b.h"},
+                                           ExpandCase{"${L,S/\\(.*\\)\\.c/\\1.obj/}", "a.obj b.h c.obj"},
+                                           // `$(` does not nest plain parentheses; `${` does not care about them.
+                                           ExpandCase{"$(Q,S/(x)/y/)", "axb/y/)"}, ExpandCase{"${P,S/(x)/y/}", "ayb"},
+                                           ExpandCase{"${A,S/a/)/}", ")a"}));
 
 TEST_F(ExpandTest, DoubleDollarSurvivesDefinitionButNotColonEquals) {
     define("A", "$$HOME");
@@ -190,7 +185,8 @@ TEST_F(ExpandTest, DeepNestingIsRefusedNotCrashed) {
     EXPECT_EQ(message.rfind("More than 1000 nested macro references in `$(", 0), 0u) << message.substr(0, 80);
 
     // A long chain of ordinary references stays well inside it.
-    for (int i = 0; i < 200; ++i) define(("C" + std::to_string(i)).c_str(), ("$(C" + std::to_string(i + 1) + ")").c_str());
+    for (int i = 0; i < 200; ++i)
+        define(("C" + std::to_string(i)).c_str(), ("$(C" + std::to_string(i + 1) + ")").c_str());
     define("C200", "bottom");
     EXPECT_EQ(expand_text("$(C0)"), "bottom");
 }
@@ -298,8 +294,9 @@ TEST_F(TargetExpandTest, NewerAndAllListPrerequisites) {
     EXPECT_EQ(expand_text("[$?]"), "[]");  // nothing designated yet
     designate(prog);
     EXPECT_EQ(expand_text("[$?]"), "[new.obj ..\\lib\\lib.lib]");
-    EXPECT_EQ(expand_text("[$^] [$**]"),
-              "[old.obj new.obj ..\\lib\\lib.lib same.obj neg.obj] [old.obj new.obj ..\\lib\\lib.lib same.obj neg.obj]");
+    EXPECT_EQ(
+        expand_text("[$^] [$**]"),
+        "[old.obj new.obj ..\\lib\\lib.lib same.obj neg.obj] [old.obj new.obj ..\\lib\\lib.lib same.obj neg.obj]");
     EXPECT_EQ(expand_text("$(?,B)"), "new lib");
     designate(lookup_target("new.obj", false, 0));
     EXPECT_EQ(expand_text("[$^]"), "[]");

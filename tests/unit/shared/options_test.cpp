@@ -48,9 +48,7 @@ TEST(OptionScanner, ScansLikeTheCommandLine) {
     for (const auto& c : cases) EXPECT_EQ(scan(c.words), c.expected) << c.words[0];
 }
 
-TEST(OptionScanner, SwitchCharacterStandsForDash) {
-    EXPECT_EQ(scan({"/n", "-k", "/fm.mak"}, '/'), "n k f=m.mak |");
-}
+TEST(OptionScanner, SwitchCharacterStandsForDash) { EXPECT_EQ(scan({"/n", "-k", "/fm.mak"}, '/'), "n k f=m.mak |"); }
 
 TEST(OptionScanner, MissingValueIsFatal) {
     testing::ScopedReporter reporter;

@@ -35,7 +35,7 @@ protected:
 struct MatchCase {
     std::string pattern;
     std::string text;
-    int start;                        // -1: no match
+    int start;  // -1: no match
     int end;
     std::vector<std::string> groups = {};  // texts of groups 1, 2, ...
 };
@@ -68,120 +68,87 @@ TEST_P(RegexMatchTable, MatchesAndFillsGroups) {
         EXPECT_FALSE(regex_group(n)) << "group " << n << " took no part";
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, RegexMatchTable, ::testing::Values(
-    MatchCase{"a", "cat", 1, 2},
-    MatchCase{"abc", "xxabcx", 2, 5},
-    MatchCase{"abc", "ab", -1, 0},
-    MatchCase{"ab", "aXab", 2, 4},  // a failed try at an earlier `a` moves on
-    MatchCase{"a.c", "abc", 0, 3},
-    MatchCase{"a.c", "ac", -1, 0},
-    MatchCase{".", "", -1, 0},      // an empty text never matches unanchored
-    MatchCase{"x*", "", -1, 0},
-    MatchCase{"x*", "b", 0, 0},
-    MatchCase{"^ab", "abc", 0, 2},
-    MatchCase{"^ab", "cab", -1, 0},
-    MatchCase{"^$", "", 0, 0},
-    MatchCase{"^", "", 0, 0},
-    MatchCase{"^[-/]I", "-Ifoo", 0, 2},
-    MatchCase{"^[-/]I", "/Ifoo", 0, 2},
-    MatchCase{"^[-/]I", "x-Ifoo", -1, 0},
-    MatchCase{"\\.c$", "a.c", 1, 3},
-    MatchCase{"\\.c$", "a.cpp", -1, 0},
-    MatchCase{"a$b", "xa$b", 1, 4},  // `$` not at the end is a dollar sign
-    MatchCase{"a^b", "a^b", 0, 3},   // `^` not at the start is a circumflex
-    MatchCase{"^^", "^x", 0, 1},
-    MatchCase{"$$", "a$", 1, 2},
-    MatchCase{"$", "abc", -1, 0},    // the position after the text is never tried
-    MatchCase{"b*$", "ab", 1, 2},
-    MatchCase{"\\(x\\)\\(y\\)\\2\\1", "axyyx", 1, 5, {"x", "y"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RegexMatchTable,
+    ::testing::Values(MatchCase{"a", "cat", 1, 2}, MatchCase{"abc", "xxabcx", 2, 5}, MatchCase{"abc", "ab", -1, 0},
+                      MatchCase{"ab", "aXab", 2, 4},  // a failed try at an earlier `a` moves on
+                      MatchCase{"a.c", "abc", 0, 3}, MatchCase{"a.c", "ac", -1, 0},
+                      MatchCase{".", "", -1, 0},  // an empty text never matches unanchored
+                      MatchCase{"x*", "", -1, 0}, MatchCase{"x*", "b", 0, 0}, MatchCase{"^ab", "abc", 0, 2},
+                      MatchCase{"^ab", "cab", -1, 0}, MatchCase{"^$", "", 0, 0}, MatchCase{"^", "", 0, 0},
+                      MatchCase{"^[-/]I", "-Ifoo", 0, 2}, MatchCase{"^[-/]I", "/Ifoo", 0, 2},
+                      MatchCase{"^[-/]I", "x-Ifoo", -1, 0}, MatchCase{"\\.c$", "a.c", 1, 3},
+                      MatchCase{"\\.c$", "a.cpp", -1, 0},
+                      MatchCase{"a$b", "xa$b", 1, 4},  // `$` not at the end is a dollar sign
+                      MatchCase{"a^b", "a^b", 0, 3},   // `^` not at the start is a circumflex
+                      MatchCase{"^^", "^x", 0, 1}, MatchCase{"$$", "a$", 1, 2},
+                      MatchCase{"$", "abc", -1, 0},  // the position after the text is never tried
+                      MatchCase{"b*$", "ab", 1, 2}, MatchCase{"\\(x\\)\\(y\\)\\2\\1", "axyyx", 1, 5, {"x", "y"}}));
 
-INSTANTIATE_TEST_SUITE_P(Closures, RegexMatchTable, ::testing::Values(
-    MatchCase{"ab+c", "abbc", 0, 4},
-    MatchCase{"ab+c", "abc", 0, 3},
-    MatchCase{"ab+c", "ac", -1, 0},
-    MatchCase{"a**b", "aab", 0, 3},
-    MatchCase{"a**b", "b", 0, 1},
-    MatchCase{"a+*", "b", -1, 0},    // the `*` after `+` is ignored
-    MatchCase{"a+*", "aa", 0, 2},
-    MatchCase{"a.*b", "aXbYb", 0, 5},  // longest first
-    MatchCase{"a*ab", "aaab", 0, 4},   // gives back one repetition
-    MatchCase{"x[0-9]*", "x123y", 0, 4},
-    MatchCase{"[a-c]*d", "abcabcd", 0, 7},
-    MatchCase{"[^ ]*", "foo bar", 0, 3},
-    MatchCase{"[^ ]+", " foo", 1, 4},
-    MatchCase{"^.*$", "anything", 0, 8},
-    MatchCase{".*", "abc", 0, 3},
-    MatchCase{"^a*a*b", "aab", 0, 3},
-    // Leftmost match after failed tries from inside an earlier run.
-    MatchCase{"a*b", "aacab", 3, 5},
-    MatchCase{"[ab]*c", "abxabc", 3, 6},
-    MatchCase{"a*\\(b\\)\\1", "aabxabb", 4, 7, {"b"}},
-    MatchCase{"\\(a*\\)ab", "aaab", 0, 4, {"aa"}},
-    MatchCase{"\\(a*\\)\\(a*\\)", "aaa", 0, 3, {"aaa", ""}},
-    MatchCase{"\\(.*\\)\\.c", "a.b.c", 0, 5, {"a.b"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Closures, RegexMatchTable,
+    ::testing::Values(MatchCase{"ab+c", "abbc", 0, 4}, MatchCase{"ab+c", "abc", 0, 3}, MatchCase{"ab+c", "ac", -1, 0},
+                      MatchCase{"a**b", "aab", 0, 3}, MatchCase{"a**b", "b", 0, 1},
+                      MatchCase{"a+*", "b", -1, 0},                                    // the `*` after `+` is ignored
+                      MatchCase{"a+*", "aa", 0, 2}, MatchCase{"a.*b", "aXbYb", 0, 5},  // longest first
+                      MatchCase{"a*ab", "aaab", 0, 4},                                 // gives back one repetition
+                      MatchCase{"x[0-9]*", "x123y", 0, 4}, MatchCase{"[a-c]*d", "abcabcd", 0, 7},
+                      MatchCase{"[^ ]*", "foo bar", 0, 3}, MatchCase{"[^ ]+", " foo", 1, 4},
+                      MatchCase{"^.*$", "anything", 0, 8}, MatchCase{".*", "abc", 0, 3},
+                      MatchCase{"^a*a*b", "aab", 0, 3},
+                      // Leftmost match after failed tries from inside an earlier run.
+                      MatchCase{"a*b", "aacab", 3, 5}, MatchCase{"[ab]*c", "abxabc", 3, 6},
+                      MatchCase{"a*\\(b\\)\\1", "aabxabb", 4, 7, {"b"}}, MatchCase{"\\(a*\\)ab", "aaab", 0, 4, {"aa"}},
+                      MatchCase{"\\(a*\\)\\(a*\\)", "aaa", 0, 3, {"aaa", ""}},
+                      MatchCase{"\\(.*\\)\\.c", "a.b.c", 0, 5, {"a.b"}}));
 
-INSTANTIATE_TEST_SUITE_P(GroupsAndReferences, RegexMatchTable, ::testing::Values(
-    MatchCase{"\\(a*\\)b\\1", "aabaa", 0, 5, {"aa"}},
-    MatchCase{"\\(a*\\)b\\1", "aaba", 1, 4, {"a"}},
-    MatchCase{"\\(a*\\)b\\1$", "aabaa", 0, 5, {"aa"}},
-    MatchCase{"\\(a\\(b\\)c\\)\\2", "abcb", 0, 4, {"abc", "b"}},
-    MatchCase{"\\(a\\)\\(b\\)\\(c\\)\\(d\\)\\(e\\)\\(f\\)\\(g\\)\\(h\\)\\(i\\)\\9", "abcdefghii", 0, 10,
-              {"a", "b", "c", "d", "e", "f", "g", "h", "i"}},
-    MatchCase{"\\(\\.\\)\\1", "a..", 1, 3, {"."}},
-    // An empty group text makes the reference match nothing.
-    MatchCase{"\\(x*\\)y\\1z", "yz", 0, 2, {""}},
-    // A reference to a group that is still open matches the empty text.
-    MatchCase{"\\(a\\(b\\1\\)\\)", "ab", 0, 2, {"ab", "b"}}));
+INSTANTIATE_TEST_SUITE_P(
+    GroupsAndReferences, RegexMatchTable,
+    ::testing::Values(MatchCase{"\\(a*\\)b\\1", "aabaa", 0, 5, {"aa"}}, MatchCase{"\\(a*\\)b\\1", "aaba", 1, 4, {"a"}},
+                      MatchCase{"\\(a*\\)b\\1$", "aabaa", 0, 5, {"aa"}},
+                      MatchCase{"\\(a\\(b\\)c\\)\\2", "abcb", 0, 4, {"abc", "b"}},
+                      MatchCase{"\\(a\\)\\(b\\)\\(c\\)\\(d\\)\\(e\\)\\(f\\)\\(g\\)\\(h\\)\\(i\\)\\9",
+                                "abcdefghii",
+                                0,
+                                10,
+                                {"a", "b", "c", "d", "e", "f", "g", "h", "i"}},
+                      MatchCase{"\\(\\.\\)\\1", "a..", 1, 3, {"."}},
+                      // An empty group text makes the reference match nothing.
+                      MatchCase{"\\(x*\\)y\\1z", "yz", 0, 2, {""}},
+                      // A reference to a group that is still open matches the empty text.
+                      MatchCase{"\\(a\\(b\\1\\)\\)", "ab", 0, 2, {"ab", "b"}}));
 
-INSTANTIATE_TEST_SUITE_P(Escapes, RegexMatchTable, ::testing::Values(
-    MatchCase{"a\\tb", "a\tb", 0, 3},
-    MatchCase{"\\n\\r\\f\\b", "\n\r\f\b", 0, 4},
-    MatchCase{"\\.", "ab.", 2, 3},
-    MatchCase{"\\*", "a*", 1, 2},
-    MatchCase{"\\[x", "[x", 0, 2},
-    MatchCase{"\\0", "x0", 1, 2},
-    MatchCase{"\\\\", "a\\", 1, 2},
-    MatchCase{"\\^a", "x^a", 1, 3},
-    MatchCase{"a\\$", "a$", 0, 2},
-    MatchCase{"\\q", "q", 0, 1},
-    MatchCase{"a\\", "a\\", 0, 2}));  // an escape at the end is itself
+INSTANTIATE_TEST_SUITE_P(Escapes, RegexMatchTable,
+                         ::testing::Values(MatchCase{"a\\tb", "a\tb", 0, 3},
+                                           MatchCase{"\\n\\r\\f\\b", "\n\r\f\b", 0, 4}, MatchCase{"\\.", "ab.", 2, 3},
+                                           MatchCase{"\\*", "a*", 1, 2}, MatchCase{"\\[x", "[x", 0, 2},
+                                           MatchCase{"\\0", "x0", 1, 2}, MatchCase{"\\\\", "a\\", 1, 2},
+                                           MatchCase{"\\^a", "x^a", 1, 3}, MatchCase{"a\\$", "a$", 0, 2},
+                                           MatchCase{"\\q", "q", 0, 1},
+                                           MatchCase{"a\\", "a\\", 0, 2}));  // an escape at the end is itself
 
-INSTANTIATE_TEST_SUITE_P(Classes, RegexMatchTable, ::testing::Values(
-    MatchCase{"[]a]", "]", 0, 1},
-    MatchCase{"[]a]", "a", 0, 1},
-    MatchCase{"[-a]", "-", 0, 1},
-    MatchCase{"[a-]", "-", 0, 1},
-    MatchCase{"[a-]", "b", -1, 0},
-    MatchCase{"[z-a]", "z", 0, 1},
-    MatchCase{"[z-a]", "amy", -1, 0},
-    MatchCase{"[a-c]", "xb", 1, 2},
-    MatchCase{"[a-ce-g]", "d", -1, 0},
-    MatchCase{"[a-ce-g]", "f", 0, 1},
-    MatchCase{"[a-c-e]", "d", 0, 1},  // a second range starts after `c`
-    MatchCase{"[^]a]", "]a", -1, 0},
-    MatchCase{"[^]a]", "]b", 1, 2},
-    MatchCase{"[^-x]", "-xy", 2, 3},
-    MatchCase{"[\\t]", "\t", 0, 1},
-    MatchCase{"[\\]]", "]", 0, 1},
-    MatchCase{"[\\\\]", "\\", 0, 1},
-    MatchCase{"[x\\-]", "-", 0, 1},
-    MatchCase{"[.*^$]", "a$", 1, 2},
-    MatchCase{"[^a]", "a", -1, 0},
-    MatchCase{"b[^a]", "b", -1, 0},  // a class never matches past the end
-    MatchCase{"b[a]", "b", -1, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Classes, RegexMatchTable,
+    ::testing::Values(MatchCase{"[]a]", "]", 0, 1}, MatchCase{"[]a]", "a", 0, 1}, MatchCase{"[-a]", "-", 0, 1},
+                      MatchCase{"[a-]", "-", 0, 1}, MatchCase{"[a-]", "b", -1, 0}, MatchCase{"[z-a]", "z", 0, 1},
+                      MatchCase{"[z-a]", "amy", -1, 0}, MatchCase{"[a-c]", "xb", 1, 2},
+                      MatchCase{"[a-ce-g]", "d", -1, 0}, MatchCase{"[a-ce-g]", "f", 0, 1},
+                      MatchCase{"[a-c-e]", "d", 0, 1},  // a second range starts after `c`
+                      MatchCase{"[^]a]", "]a", -1, 0}, MatchCase{"[^]a]", "]b", 1, 2}, MatchCase{"[^-x]", "-xy", 2, 3},
+                      MatchCase{"[\\t]", "\t", 0, 1}, MatchCase{"[\\]]", "]", 0, 1}, MatchCase{"[\\\\]", "\\", 0, 1},
+                      MatchCase{"[x\\-]", "-", 0, 1}, MatchCase{"[.*^$]", "a$", 1, 2}, MatchCase{"[^a]", "a", -1, 0},
+                      MatchCase{"b[^a]", "b", -1, 0},  // a class never matches past the end
+                      MatchCase{"b[a]", "b", -1, 0}));
 
-INSTANTIATE_TEST_SUITE_P(HighCharacters, RegexMatchTable, ::testing::Values(
-    MatchCase{"\xe9", "caf\xe9", 3, 4},
-    MatchCase{"\xe9", "cafi", -1, 0},
-    MatchCase{"[\xe0-\xef]", "\xe9", 0, 1},
-    MatchCase{"[\xe0-\xef]", "i", -1, 0},     // code 0x69 is not 0xe9
-    MatchCase{"[a]", "\xe1", -1, 0},
-    MatchCase{"[^a]", "\xe1", 0, 1},
-    MatchCase{"[^\x80]*", "ab\x80", 0, 2},
-    MatchCase{"[\x7f-\x81]+", "~\x7f\x80\x81\x82", 1, 4},
-    MatchCase{".\xff", "\xfe\xff", 0, 2},
-    MatchCase{"\xe9*x", "\xe9\xe9x", 0, 3},
-    MatchCase{"a.b", std::string("a\0b", 3), 0, 3}));
+INSTANTIATE_TEST_SUITE_P(HighCharacters, RegexMatchTable,
+                         ::testing::Values(MatchCase{"\xe9", "caf\xe9", 3, 4}, MatchCase{"\xe9", "cafi", -1, 0},
+                                           MatchCase{"[\xe0-\xef]", "\xe9", 0, 1},
+                                           MatchCase{"[\xe0-\xef]", "i", -1, 0},  // code 0x69 is not 0xe9
+                                           MatchCase{"[a]", "\xe1", -1, 0}, MatchCase{"[^a]", "\xe1", 0, 1},
+                                           MatchCase{"[^\x80]*", "ab\x80", 0, 2},
+                                           MatchCase{"[\x7f-\x81]+", "~\x7f\x80\x81\x82", 1, 4},
+                                           MatchCase{".\xff", "\xfe\xff", 0, 2}, MatchCase{"\xe9*x", "\xe9\xe9x", 0, 3},
+                                           MatchCase{"a.b", std::string("a\0b", 3), 0, 3}));
 
 TEST_F(RegexTest, CompileErrorsGiveTheirMessages) {
     const struct {

@@ -172,8 +172,8 @@ TEST_F(DirSearchTest, ListsThatSearchOnlyTheCurrentDirectory) {
         const char* name;
         const char* value;
     } cases[] = {
-        {"VPATH", "."},       {"VPATH", ";;"},   {"VPATH", "  ; \t"},
-        {"VPATHS", "src"},    {"vpath", "src"},  {"VPATH.", "."},     {"VPATH.c", ""},
+        {"VPATH", "."},   {"VPATH", ";;"}, {"VPATH", "  ; \t"}, {"VPATHS", "src"},
+        {"vpath", "src"}, {"VPATH.", "."}, {"VPATH.c", ""},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -325,9 +325,14 @@ TEST_F(DirSearchTest, SnapshotNamesAreDosNames) {
         const char* name;
         const char* cut;
     } cases[] = {
-        {"verylongname.cpp", "verylong.cpp"}, {"short.c", "short.c"},    {"a.toolong", "a.too"},
-        {"noextension1234", "noextens"},      {"a.b.c.d", "a.b.c"},      {".profile", ".pro"},
-        {"", ""},                             {"dot.", "dot."},
+        {"verylongname.cpp", "verylong.cpp"},
+        {"short.c", "short.c"},
+        {"a.toolong", "a.too"},
+        {"noextension1234", "noextens"},
+        {"a.b.c.d", "a.b.c"},
+        {".profile", ".pro"},
+        {"", ""},
+        {"dot.", "dot."},
     };
     for (const Case& c : cases) EXPECT_EQ(short_name(c.name), c.cut) << c.name;
 

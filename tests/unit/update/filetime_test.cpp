@@ -31,9 +31,8 @@ TEST(FileTime, AgeTexts) {
         std::int64_t seconds;
         const char* text;
     } cases[] = {
-        {2, "       2"},          {90, "    1:30"},     {600, "   10:00"},
-        {3661, " 1:01:01"},       {86399, "23:59:59"},  {86400, "   1 day"},
-        {2 * 86400 + 5, "  2 days"}, {400 * 86400, "400 days"},
+        {2, "       2"},     {90, "    1:30"},    {600, "   10:00"},           {3661, " 1:01:01"},
+        {86399, "23:59:59"}, {86400, "   1 day"}, {2 * 86400 + 5, "  2 days"}, {400 * 86400, "400 days"},
     };
     for (const Case& c : cases) EXPECT_EQ(age_text(c.seconds), c.text) << c.seconds;
 }

@@ -109,18 +109,18 @@ TEST_F(InferTest, DirectRulesFollowTheSuffixList) {
         std::vector<const char*> files;
         const char* prereq;  // "(none)" when nothing is found
         bool suffixed;
-        const char* rule;    // lent commands, or null
+        const char* rule;  // lent commands, or null
     } cases[] = {
         {"x.obj", {"x.c"}, "x.c", true, ".c.obj"},
         {"x.obj", {"x.asm"}, "x.asm", true, ".asm.obj"},
         {"x.obj", {"x.asm", "x.c"}, "x.c", true, ".c.obj"},  // list order
         {"x.obj", {}, "(none)", true, nullptr},
-        {"x.txt", {"x.c"}, "(none)", false, nullptr},      // suffix not in the list
+        {"x.txt", {"x.c"}, "(none)", false, nullptr},  // suffix not in the list
         {"makefile", {"makefile.c"}, "(none)", false, nullptr},
-        {"x.c", {"x.obj"}, "(none)", true, nullptr},       // .obj.c points the wrong way
-        {"src/x.obj", {"x.c"}, "x.c", true, ".c.obj"},     // the stem is the last component
+        {"x.c", {"x.obj"}, "(none)", true, nullptr},    // .obj.c points the wrong way
+        {"src/x.obj", {"x.c"}, "x.c", true, ".c.obj"},  // the stem is the last component
         {"a.b\\x.obj", {"x.c"}, "x.c", true, ".c.obj"},
-        {"X.OBJ", {"X.c"}, "X.c", true, ".c.obj"},         // suffixes compare as names do
+        {"X.OBJ", {"X.c"}, "X.c", true, ".c.obj"},  // suffixes compare as names do
     };
     for (const Case& c : cases) {
         SetUp();

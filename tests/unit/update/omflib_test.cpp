@@ -11,10 +11,10 @@
 namespace kivo {
 namespace {
 
+using testing::dos_time;
 using testing::ImageModule;
 using testing::LibraryImage;
 using testing::MemoryFileSystem;
-using testing::dos_time;
 using namespace std::literals;
 
 const FileTime LIB_TIME = dos_time(2020, 1, 2, 3, 4, 6);
@@ -22,8 +22,9 @@ const FileTime ALPHA_TIME = dos_time(2019, 5, 6, 7, 8, 10);
 const FileTime GAMMA_TIME = dos_time(2021, 12, 31, 23, 59, 58);
 
 std::vector<ImageModule> sample_modules() {
-    return {{"alpha", ALPHA_TIME}, {"beta", std::nullopt}, {"gamma", GAMMA_TIME},
-            {"delta", dos_time(2018, 2, 3, 4, 5, 6)}, {"epsilon", std::nullopt}, {"zeta_long_name", ALPHA_TIME}};
+    return {{"alpha", ALPHA_TIME},     {"beta", std::nullopt},
+            {"gamma", GAMMA_TIME},     {"delta", dos_time(2018, 2, 3, 4, 5, 6)},
+            {"epsilon", std::nullopt}, {"zeta_long_name", ALPHA_TIME}};
 }
 
 class LibraryTest : public ::testing::Test {
@@ -52,14 +53,10 @@ TEST_F(LibraryTest, FindsModulesWhereverTheHashPlacedThem) {
         MemberLookup result;
         FileTime stamp;
     } cases[] = {
-        {"alpha.obj", MemberLookup::stamped, ALPHA_TIME},
-        {"ALPHA.OBJ", MemberLookup::stamped, ALPHA_TIME},
-        {"gamma", MemberLookup::stamped, GAMMA_TIME},
-        {"Zeta_Long_Name.o", MemberLookup::stamped, ALPHA_TIME},
-        {"beta.obj", MemberLookup::unstamped, 0},
-        {"alph.obj", MemberLookup::absent, 0},
-        {"alpha.x.obj", MemberLookup::absent, 0},
-        {"missing.obj", MemberLookup::absent, 0},
+        {"alpha.obj", MemberLookup::stamped, ALPHA_TIME}, {"ALPHA.OBJ", MemberLookup::stamped, ALPHA_TIME},
+        {"gamma", MemberLookup::stamped, GAMMA_TIME},     {"Zeta_Long_Name.o", MemberLookup::stamped, ALPHA_TIME},
+        {"beta.obj", MemberLookup::unstamped, 0},         {"alph.obj", MemberLookup::absent, 0},
+        {"alpha.x.obj", MemberLookup::absent, 0},         {"missing.obj", MemberLookup::absent, 0},
     };
     for (const Case& c : cases) {
         MemberInfo info = lib->find_member(c.member);
@@ -119,10 +116,9 @@ TEST_F(LibraryTest, DamagedImagesFindNothingAndNeverReadOutside) {
         {"module past the end", patched(entry_of(image.placements[0]) + 7, "\xFF\x7F")},
         {"module is not a THEADR", patched(alpha, "\x88")},
         {"THEADR too long", patched(alpha + 1, "\x00\x02"sv)},
-        {"bucket at the block end",
-         patched(dictionary + 512 * static_cast<std::size_t>(image.placements[0].block) +
-                     static_cast<std::size_t>(image.placements[0].bucket),
-                 "\xFF")},
+        {"bucket at the block end", patched(dictionary + 512 * static_cast<std::size_t>(image.placements[0].block) +
+                                                static_cast<std::size_t>(image.placements[0].bucket),
+                                            "\xFF")},
     };
     for (const Case& c : cases) {
         std::optional<ObjectLibrary> lib = ObjectLibrary::parse(c.bytes);

@@ -320,8 +320,8 @@ TEST_F(WalkTest, DynamicMacrosAreRestored) {
 }
 
 TEST_F(WalkTest, MemberTimesDecide) {
-    for (auto [member, expect] : {std::pair{"lib.lib(new.obj)", true}, {"lib.lib(old.obj)", false},
-                                  {"lib.lib(plain.obj)", false}}) {
+    for (auto [member, expect] :
+         {std::pair{"lib.lib(new.obj)", true}, {"lib.lib(old.obj)", false}, {"lib.lib(plain.obj)", false}}) {
         SetUp();
         file("prog.exe", OLD);
         fs.add("lib.lib", OLDER,
@@ -342,10 +342,9 @@ TEST_F(WalkTest, TraceShowsEntryAndExit) {
     lookup_target("main.obj", true, 0);
     auto [out, err] = walk("prog.exe");
     std::string pad28(28, ' '), pad24(24, ' ');
-    EXPECT_EQ(out, "prog.exe" + pad28 + "\n" +
-                       "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" +
-                       "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" +
-                       "touch(prog.exe)\n" + "prog.exe" + pad28 + "\n");
+    EXPECT_EQ(out, "prog.exe" + pad28 + "\n" + "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" +
+                       "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" + "touch(prog.exe)\n" +
+                       "prog.exe" + pad28 + "\n");
     EXPECT_EQ(trace_indent(), 0);
 }
 
