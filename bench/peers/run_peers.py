@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times kmake against other build tools on the same synthetic projects.
 
-    python3 bench/peers/run_peers.py [--sizes 1000,10000,100000] [--runs 5]
+    python3 bench/peers/run_peers.py [--sizes 1000,10000,20000,100000] [--runs 5]
 
 It first builds the bench preset (Release) unless --no-build is given, and
 needs GNU make, bmake and ninja on PATH (Debian: make, bmake, ninja-build). For each
@@ -11,12 +11,22 @@ tool, builds it once, then times whole processes:
 
   noop     everything up to date
   touch    one source touched; its object, library and the program remade
+  touch1%  one source in a hundred touched
   read     -n on an up-to-date tree (reading and deciding only)
+  scratch  every output removed: one `touch $@` per object (only for sizes
+           up to --scratch-max, sequential: -j1 for every tool)
   macros   a makefile heavy with :=, += and word-list modifiers
 
-and the stat floor (every file of the tree stat'ed once). The median of the
-runs is reported with the peak memory; the table goes to stdout and to
-bench/RESULTS.md.
+and the stat floor (every file of the tree stat'ed once), single-threaded
+and with as many threads as kmake's file-time prefetch uses. Once, apart
+from the sizes, `empty` times the start-up: an empty makefile, each sample
+the mean of a batch of back-to-back runs.
+
+The tools run round by round, interleaved (round 1 of every tool, then
+round 2...), so that load on a shared machine hits all of them alike; each
+ratio reported is the median of the per-round ratios, each time the median
+of the rounds. Peak memory is the largest of the rounds. The table goes to
+stdout and to bench/RESULTS.md.
 """
 import argparse
 import datetime
@@ -107,21 +117,35 @@ def generate(root, n):
     return sources
 
 
+SCENARIOS = ("noop", "touch", "touch1%", "read", "scratch", "macros")
+
+
 def tools(bin_dir):
     kmake = os.path.join(bin_dir, "kmake")
     floor = os.path.join(bin_dir, "kivo_stat_floor")
+    threads = str(prefetch_threads())
     return {
-        "kmake": {"noop": [kmake, "-s"], "read": [kmake, "-n"], "macros": [kmake, "-f", "macros.mak"]},
+        "kmake": {"noop": [kmake, "-s"], "read": [kmake, "-n"], "macros": [kmake, "-f", "macros.mak"],
+                  "empty": [kmake, "-f", "empty.mk"]},
         "GNU make": {"noop": ["make", "-rR", "-s", "-f", "gnu.mk"], "read": ["make", "-rR", "-n", "-f", "gnu.mk"],
-                     "macros": ["make", "-rR", "-f", "macros.gnu"]},
+                     "macros": ["make", "-rR", "-f", "macros.gnu"], "empty": ["make", "-rR", "-f", "empty.mk"]},
         "bmake": {"noop": ["bmake", "-r", "-s", "-f", "bsd.mk"], "read": ["bmake", "-r", "-n", "-f", "bsd.mk"],
-                  "macros": ["bmake", "-r", "-f", "macros.bsd"]},
+                  "macros": ["bmake", "-r", "-f", "macros.bsd"], "empty": ["bmake", "-r", "-f", "empty.mk"]},
         "ninja": {"noop": ["ninja", "-j1"], "read": ["ninja", "-n"]},
         "floor": {"noop": [floor, "files.list"]},
+        f"floor ×{threads}": {"noop": [floor, "files.list", threads]},
     }
 
 
-def run_once(argv, cwd, env):
+def prefetch_threads():
+    """The thread count of kmake's file-time prefetch: the cores, at most 8."""
+    return max(1, min(8, os.cpu_count() or 1))
+
+
+FLOORS = ("floor", f"floor ×{prefetch_threads()}")
+
+
+def run_once(argv, cwd, env, allow_failure=False):
     """Wall time and peak memory (KiB) of one run. The peak comes from
     /usr/bin/time: a child forked from this script would report the
     script's own memory as its peak."""
@@ -130,38 +154,100 @@ def run_once(argv, cwd, env):
     proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", mem_path] + argv, cwd=cwd, env=env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    if proc.returncode != 0:
+    if proc.returncode != 0 and not allow_failure:
         raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode(errors='replace')[:400]}")
     with open(mem_path) as f:
         peak = int(f.read().split()[-1])
     return elapsed, peak
 
 
-def measure(argv, cwd, env, runs, prepare=None):
-    times, peak = [], 0
+def measure_rounds(commands, cwd, env, runs, prepare=None, allow_failure=False):
+    """commands: {tool: argv}. Runs every tool once per round, in turn, so
+    that a burst of load hits all of them; returns {tool: (times, peak)}."""
+    results = {name: ([], 0) for name in commands}
     for _ in range(runs):
-        if prepare:
-            prepare()
-        elapsed, rss = run_once(argv, cwd, env)
-        times.append(elapsed)
-        peak = max(peak, rss)
-    return statistics.median(times), peak
+        for name, argv in commands.items():
+            if prepare:
+                prepare()
+            elapsed, rss = run_once(argv, cwd, env, allow_failure)
+            times, peak = results[name]
+            times.append(elapsed)
+            results[name] = (times, max(peak, rss))
+    return results
 
 
-def touch_one(root, sources):
-    src, obj, d, _ = sources[len(sources) // 2]
+def measure_batches(commands, cwd, env, runs, batch):
+    """Start-up: each sample is the mean of `batch` back-to-back runs
+    (no /usr/bin/time in between, failures allowed)."""
+    results = {name: ([], 0) for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            start = time.perf_counter()
+            for _ in range(batch):
+                subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            results[name][0].append((time.perf_counter() - start) / batch)
+    for name, argv in commands.items():
+        _, peak = run_once(argv, cwd, env, allow_failure=True)
+        results[name] = (results[name][0], peak)
+    return results
+
+
+def summarise(n, scenario, results, rows):
+    """Adds one row per tool: median time, peak, median of the per-round
+    ratios kmake ÷ tool."""
+    k = results.get("kmake")
+    for name, (times, peak) in results.items():
+        ratio = None
+        if k and name != "kmake":
+            ratio = statistics.median(a / b for a, b in zip(k[0], times))
+        rows.append((n, scenario, name, statistics.median(times), peak, ratio))
+        shown = f"{ratio:6.2f}" if ratio is not None else ""
+        print(f"   {scenario:8} {name:12} {statistics.median(times) * 1000:9.1f} ms  {peak / 1024:8.1f} MiB  {shown}",
+              flush=True)
+
+
+def touch_some(root, sources, every):
+    """Touches one source in `every` (at least one, the middle one when
+    every is larger than the tree); the outputs that depend on it are made
+    older first so that each round remakes the same set."""
+    picked = sources[::every] if every < len(sources) else [sources[len(sources) // 2]]
     def prepare():
         now = time.time()
         earlier = now - 10
-        for path in (obj, f"lib/lib{d}.a", "bin/prog"):
+        stale = {"bin/prog"}
+        for _, obj, d, _ in picked:
+            stale.update((obj, f"lib/lib{d}.a"))
+        for path in stale:
             os.utime(os.path.join(root, path), (earlier, earlier))
-        os.utime(os.path.join(root, src), (now, now))
+        for src, _, _, _ in picked:
+            os.utime(os.path.join(root, src), (now, now))
+    return prepare
+
+
+def remove_outputs(root, sources):
+    def prepare():
+        outputs = [s[1] for s in sources] + [f"lib/lib{d}.a" for d in range(DIRS)] + ["bin/prog"]
+        for path in outputs:
+            try:
+                os.unlink(os.path.join(root, path))
+            except FileNotFoundError:
+                pass
+        # ninja keeps its own log of what it built; without it a tree of
+        # missing outputs is simply out of date, as for the makes.
+        for log in (".ninja_log", ".ninja_deps"):
+            try:
+                os.unlink(os.path.join(root, log))
+            except FileNotFoundError:
+                pass
     return prepare
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--sizes", default="1000,10000,100000")
+    parser.add_argument("--sizes", default="1000,10000,20000,100000")
+    parser.add_argument("--scratch-max", type=int, default=20000,
+                        help="largest size timed from scratch (one command per object)")
+    parser.add_argument("--scratch-runs", type=int, default=3, help="rounds of the from-scratch scenario")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--bin", default="build-bench/bin")
     parser.add_argument("--work", default="/tmp/kivo-peers")
@@ -177,11 +263,19 @@ def main():
     if missing:
         sys.exit(f"missing on PATH: {', '.join(missing)} (Debian: apt-get install make bmake ninja-build)")
     bin_dir = os.path.abspath(os.path.join(top, args.bin) if not os.path.isabs(args.bin) else args.bin)
-    env = dict(os.environ, KIVOMAKECFG="", MAKEFLAGS="", MFLAGS="", LC_ALL="C")
+    # MAKEOBJDIR: bmake would otherwise work inside the tree's obj/ directory.
+    env = dict(os.environ, KIVOMAKECFG="", MAKEFLAGS="", MFLAGS="", LC_ALL="C", MAKEOBJDIR=".")
     all_tools = tools(bin_dir)
     if args.only:
         all_tools = {k: v for k, v in all_tools.items() if k in args.only.split(",") or k == "floor"}
     rows = []
+    empty_root = os.path.join(args.work, "empty")
+    os.makedirs(empty_root, exist_ok=True)
+    write(os.path.join(empty_root, "empty.mk"), "")
+    print("== start-up: an empty makefile", flush=True)
+    empty = {name: t["empty"] for name, t in all_tools.items() if "empty" in t}
+    summarise(0, "empty", measure_batches(empty, empty_root, env, args.runs, 20), rows)
+    scratch_max = args.scratch_max
     for n in [int(s) for s in args.sizes.split(",")]:
         root = os.path.join(args.work, str(n))
         print(f"== {n} objects: generating", flush=True)
@@ -189,45 +283,65 @@ def main():
         # Build once with every tool so that each sees an up-to-date tree.
         subprocess.run(["ninja", "-j4"], cwd=root, env=env, check=True, stdout=subprocess.DEVNULL)
         for name, t in all_tools.items():
-            if name != "floor":
+            if name not in FLOORS:
                 run_once(t["noop"], root, env)
-        for scenario in ("noop", "touch", "read", "macros"):
-            for name, t in all_tools.items():
-                key = "noop" if scenario == "touch" else scenario
-                if key not in t or (scenario == "touch" and name == "floor"):
-                    continue
-                prepare = touch_one(root, sources) if scenario == "touch" else None
-                median, peak = measure(t[key], root, env, args.runs, prepare)
-                rows.append((n, scenario, name, median, peak))
-                print(f"   {scenario:7} {name:9} {median * 1000:9.1f} ms  {peak / 1024:8.1f} MiB", flush=True)
+        for scenario in SCENARIOS:
+            if scenario == "scratch" and n > scratch_max:
+                continue
+            key = "noop" if scenario in ("touch", "touch1%", "scratch") else scenario
+            commands = {name: t[key] for name, t in all_tools.items()
+                        if key in t and not (name in FLOORS and scenario != "noop")}
+            prepare, runs = None, args.runs
+            if scenario == "touch":
+                prepare = touch_some(root, sources, len(sources) + 1)
+            elif scenario == "touch1%":
+                prepare = touch_some(root, sources, 100)
+            elif scenario == "scratch":
+                prepare, runs = remove_outputs(root, sources), min(args.runs, args.scratch_runs)
+            summarise(n, scenario, measure_rounds(commands, root, env, runs, prepare), rows)
     write_results(rows, args.results, args.runs)
 
 
 def write_results(rows, path, runs):
-    by = {(n, s, t): (m, p) for n, s, t, m, p in rows}
-    sizes = sorted({r[0] for r in rows})
+    by = {(n, s, t): (m, p, r) for n, s, t, m, p, r in rows}
+    sizes = sorted({r[0] for r in rows if r[0]})
+    tool_order = ("kmake", "GNU make", "bmake", "ninja") + FLOORS
     lines = [
         "# Peer comparison",
         "",
-        f"Last run: {datetime.date.today().isoformat()}, {os.cpu_count()} cores, median of {runs} runs "
-        "(whole processes), peak resident memory in MiB. Produced by `python3 bench/peers/run_peers.py`.",
+        f"Last run: {datetime.date.today().isoformat()}, {os.cpu_count()} cores, {runs} rounds (the from-scratch "
+        "scenario fewer), the tools interleaved round by round. Time: median of the rounds (whole processes); "
+        "kmake ÷ tool: median of the per-round ratios; peak resident memory in MiB. Produced by "
+        "`python3 bench/peers/run_peers.py`.",
         "",
+        "## empty (start-up, an empty makefile)",
+        "",
+        "| tool | time (ms) | peak (MiB) | kmake ÷ tool |",
+        "|---|---:|---:|---:|",
     ]
-    for scenario in ("noop", "touch", "read", "macros"):
+    for tool in tool_order:
+        v = by.get((0, "empty", tool))
+        if v:
+            ratio = f"{v[2]:.2f}" if v[2] is not None else ""
+            lines.append(f"| {tool} | {v[0] * 1000:.2f} | {v[1] / 1024:.1f} | {ratio} |")
+    lines.append("")
+    for scenario in SCENARIOS:
+        present = [n for n in sizes if (n, scenario, "kmake") in by]
+        if not present:
+            continue
         lines += [f"## {scenario}", "",
                   "| objects | tool | time (ms) | peak (MiB) | kmake ÷ tool |",
                   "|---:|---|---:|---:|---:|"]
-        for n in sizes:
-            k = by.get((n, scenario, "kmake"))
-            for tool in ("kmake", "GNU make", "bmake", "ninja", "floor"):
+        for n in present:
+            for tool in tool_order:
                 v = by.get((n, scenario, tool))
                 if not v:
                     continue
-                ratio = f"{k[0] / v[0]:.2f}" if k and tool != "kmake" else ""
+                ratio = f"{v[2]:.2f}" if v[2] is not None else ""
                 lines.append(f"| {n} | {tool} | {v[0] * 1000:.1f} | {v[1] / 1024:.1f} | {ratio} |")
         lines.append("")
     growth = ["## growth from 10,000 to 100,000 objects (kmake)", ""]
-    for scenario in ("noop", "touch", "read", "macros"):
+    for scenario in SCENARIOS:
         a, b = by.get((10000, scenario, "kmake")), by.get((100000, scenario, "kmake"))
         if a and b:
             growth.append(f"- {scenario}: {b[0] / a[0]:.1f}×")
