@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/jobserver.h"
 
 namespace kivo {
 namespace {
@@ -31,6 +32,7 @@ void set_file_removed_on_interrupt(std::string_view name) {
 
 void exit_from_interrupt(int status) {
     if (const char* name = removed_on_interrupt.load()) ::unlink(name);
+    give_back_job_tokens();
     ::_exit(status);
 }
 

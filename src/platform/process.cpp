@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/jobserver.h"
+
 namespace kivo {
 namespace {
 ExitHook exit_hook = nullptr;
@@ -16,6 +18,8 @@ void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
 void exit_process(int status) {
     std::fflush(nullptr);
+    // A token kept would slow every other make of the tree for good.
+    give_back_job_tokens();
     if (exit_hook) exit_hook(status);
     // Nothing left to flush; tearing down 100,000 records one by one
     // would only cost time.
