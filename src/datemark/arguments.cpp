@@ -24,6 +24,9 @@ bool names_standard_input(const std::string& name) {
 
 int datemark_main(const std::vector<std::string>& words) {
     if (words.empty()) datemark_usage();
+    // --help and --version as the only word, a Linux extension.
+    if (words.size() == 1 && words[0] == "--help") return datemark_usage_text(), 0;
+    if (words.size() == 1 && words[0] == "--version") return datemark_banner(), 0;
     set_interrupt_handler(on_interrupt);
     for (const auto& word : words) handle_word(word);
     default_interrupts();

@@ -29,8 +29,14 @@ DatemarkState& datemark_state();
 
 // "KIVO datemark: " + text + newline, on standard output.
 void datemark_message(std::string_view text);
+inline constexpr const char* DATEMARK_BANNER = "KIVO DATEMARK 1.2";
+#define DATEMARK_COPYRIGHT "Copyright (c) 2026 the KIVO developers."
+
 // The usage text, then exit with status 1.
 [[noreturn]] void datemark_usage();
+void datemark_usage_text();
+// The name, version and copyright lines.
+void datemark_banner();
 
 // The whole run: handles the words and returns the exit status (usage and
 // interrupts end the process through exit_process()).

@@ -16,10 +16,10 @@ void datemark_message(std::string_view text) {
     std::fputc('\n', stdout);
 }
 
-void datemark_usage() {
+void datemark_usage_text() {
     static const char* const lines[] = {
-        "KIVO DATEMARK 1.2",
-        "Copyright (c) 2026 the KIVO developers.\n",
+        DATEMARK_BANNER,
+        DATEMARK_COPYRIGHT "\n",
         "Usage:   datemark [ -fv ] [ @file ] object-file ...\n",
         "Result:  Inserts the time and date of an object-file into the file.\n",
         "Options: -f     Force the stamp regardless of write permission.",
@@ -27,7 +27,13 @@ void datemark_usage() {
         "         @file  Reads file for additional command line arguments.\n",
     };
     for (const char* line : lines) std::printf("%s\n", line);
+}
+
+void datemark_usage() {
+    datemark_usage_text();
     exit_process(1);
 }
+
+void datemark_banner() { std::printf("%s\n%s\n", DATEMARK_BANNER, DATEMARK_COPYRIGHT); }
 
 }  // namespace kivo

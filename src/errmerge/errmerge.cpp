@@ -13,9 +13,12 @@
 namespace kivo {
 namespace {
 
+constexpr const char* ERRMERGE_BANNER = "KIVO ERRMERGE 1.01  Copyright (c) 2026 the KIVO developers.\n";
+
 void usage() {
+    std::fputs("\n", stdout);
+    std::fputs(ERRMERGE_BANNER, stdout);
     std::fputs(
-        "\nKIVO ERRMERGE 1.01  Copyright (c) 2026 the KIVO developers.\n"
         "\n"
         "Usage:  errmerge command [ arguments ] > file\n"
         "    or  errmerge command [ arguments ] >> file\n"
@@ -49,6 +52,10 @@ std::optional<SpawnRequest> errmerge_request(const std::vector<std::string>& wor
 }
 
 int errmerge_main(const std::vector<std::string>& words) {
+    // --help and --version as the first word, a Linux extension; a command
+    // is never named so.
+    if (!words.empty() && words[0] == "--help") return usage(), 0;
+    if (!words.empty() && words[0] == "--version") return std::fputs(ERRMERGE_BANNER, stdout), 0;
     if (words.empty() || (words.size() == 1 && words[0].compare(0, 2, "-h") == 0)) {
         usage();
         return 1;

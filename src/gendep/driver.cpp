@@ -17,21 +17,40 @@
 #include "platform/fs.h"
 #include "platform/interrupt_exit.h"
 #include "platform/signals.h"
+#include "shared/long_options.h"
 #include "shared/settings.h"
 
 namespace kivo::gendep {
 namespace {
+
+constexpr LongOption GENDEP_LONG_OPTIONS[] = {{"help", false}, {"version", false}};
+
+// --help and --version, a Linux extension, answer and exit 0.
+void apply_long_options(std::vector<std::string>& words) {
+    LongOptionScan scan = take_long_options(words, GENDEP_LONG_OPTIONS, GENDEP_OPTIONS, gendep_state().switch_char);
+    if (scan.fault) {
+        gendep_warning("Unknown option `%s'", scan.fault->c_str());
+        print_usage_and_exit();
+    }
+    if (scan.found.empty()) return;
+    if (scan.found.front().name == "help")
+        print_usage_text();
+    else
+        print_banner();
+    gendep_cleanup_exit(0);
+}
 
 // Streams are left to the system to close; the copy must not outlive us.
 void on_interrupt() { exit_from_interrupt(1); }
 
 }  // namespace
 
-int gendep_main(const std::vector<std::string>& words) {
+int gendep_main(std::vector<std::string> words) {
     install_gendep_reporter();
     GendepState& state = gendep_state();
     if (!words.empty()) state.program_name = words[0];
     state.switch_char = host_switch_char();
+    apply_long_options(words);
 
     first_option_pass(words);
     if (!(shared_settings().debug_flags & GENDEP_DBG_NO_BANNER)) print_banner();

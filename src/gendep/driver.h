@@ -7,6 +7,6 @@ namespace kivo::gendep {
 
 // words[0] is the program as invoked. Returns the exit status of a
 // complete run; reports, usage and interrupts end the process themselves.
-int gendep_main(const std::vector<std::string>& words);
+int gendep_main(std::vector<std::string> words);
 
 }  // namespace kivo::gendep

@@ -88,7 +88,7 @@ void print_system_error(std::string_view name) {
 
 void print_banner() { std::printf("%s\n%s\n\n", GENDEP_BANNER, GENDEP_COPYRIGHT); }
 
-void print_usage_and_exit() {
+void print_usage_text() {
     static const char* const lines[] = {
         GENDEP_BANNER,
         GENDEP_COPYRIGHT,
@@ -113,6 +113,10 @@ void print_usage_and_exit() {
         " -% m,n\tSet define (string) table size to 'm' Kentries ('n' Kbytes.)",
     };
     for (const char* line : lines) std::printf("%s\n", line);
+}
+
+void print_usage_and_exit() {
+    print_usage_text();
     gendep_cleanup_exit(1);
 }
 

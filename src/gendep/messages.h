@@ -25,6 +25,7 @@ void print_system_error(std::string_view name);
 // Banner line, copyright line and an empty line, on standard output.
 void print_banner();
 // The usage text on standard output, then exit with status 1.
+void print_usage_text();
 [[noreturn]] void print_usage_and_exit();
 
 }  // namespace kivo::gendep

@@ -14,18 +14,20 @@
 namespace kivo {
 namespace {
 
-void ver_command() {
-    OsVersion v = os_version();
-    char text[64];
-    std::snprintf(text, sizeof text, "\nKIVO KCMD Version %d.%02d\n\n", v.major, v.minor);
-    write_standard_output(text);
-}
+void ver_command() { write_standard_output("\n" + version_banner() + "\n\n"); }
 
 void cls_command() {
     if (standard_output_is_terminal()) write_standard_output("\033[H\033[2J");
 }
 
 }  // namespace
+
+std::string version_banner() {
+    OsVersion v = os_version();
+    char text[64];
+    std::snprintf(text, sizeof text, "KIVO KCMD Version %d.%02d", v.major, v.minor);
+    return text;
+}
 
 void echo_command(std::string_view rest) {
     KcmdState& state = kcmd_state();

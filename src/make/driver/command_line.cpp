@@ -152,7 +152,7 @@ void print_banner() {
     std::printf("%s\n\n", COPYRIGHT_LINE);
 }
 
-void print_usage() {
+void print_usage_text() {
     static const char* const lines[] = {
         MAKE_VERSION_LINE,
         COPYRIGHT_LINE,
@@ -180,6 +180,10 @@ void print_usage() {
         if (OS2_BUILD && (text.starts_with(" -m\t") || text.starts_with(" -M\t"))) continue;
         std::printf("\n%s", line);
     }
+}
+
+void print_usage() {
+    print_usage_text();
     exit_process(2);
 }
 

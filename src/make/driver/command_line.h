@@ -21,6 +21,8 @@ std::string mflags_text();
 // (Re)defines MFLAGS from the current flags.
 void set_mflags();
 
+// The usage text, without a final newline.
+void print_usage_text();
 [[noreturn]] void print_usage();
 void print_banner();
 

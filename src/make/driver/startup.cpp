@@ -12,6 +12,7 @@
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
+#include "make/linux/long_options.h"
 #include "make/reader/deplines.h"
 #include "make/reader/reader.h"
 #include "make/update/dirsearch.h"
@@ -54,6 +55,7 @@ void make_main(int argc, char** argv) {
     SourceLocation& here = current_location();
     here.where = "command";
     here.line = 0;
+    apply_linux_options(words, state.switch_char);
     state.first_pass = true;
     apply_options(words);
     state.first_pass = false;
