@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shared_settings() = SharedSettings{};
     auto [pattern, rest] = fuzzing::split_first_line(fuzzing::as_text(data, size));
     try {
-        if (regex_compile(pattern)) return 0;
+        const RegexCompilation compiled = regex_compile(pattern);
+        if (compiled.message) return 0;
         while (true) {
             auto [text, after] = fuzzing::split_first_line(rest);
-            if (regex_match(text)) {
+            if (const std::optional<RegexMatch> found = compiled.regex.match(text)) {
                 for (int n = 0; n < REGEX_GROUPS; ++n) {
-                    std::optional<RegexGroup> group = regex_group(n);
+                    std::optional<RegexGroup> group = found->group(n);
                     // A group always lies inside the text it was found in.
                     if (group && (group->start > group->end || group->end > text.size())) __builtin_trap();
                 }

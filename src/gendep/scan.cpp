@@ -25,8 +25,10 @@ std::string_view skip_blanks(std::string_view text) {
     return text.substr(i);
 }
 
-void compile_pattern(const std::string& pattern) {
-    if (const char* message = regex_compile(pattern)) gendep_fatal("regex: %s", message);
+Regex compile_pattern(const std::string& pattern) {
+    RegexCompilation compiled = regex_compile(pattern);
+    if (compiled.message) gendep_fatal("regex: %s", compiled.message);
+    return compiled.regex;
 }
 
 // `#include <name>` or `#include "name"`; anything else after the word is
@@ -64,22 +66,20 @@ void scan_c_lines(const std::string& text) {
 
 void scan_pattern_lines(const std::string& text) {
     ScanState& state = scan_state();
-    // The pattern is compiled again after anything else used the engine
-    // (expanding a header path, a nested scan).
+    // Compiled once per file: nested scans compile their own.
     std::string pattern = expand_text(state.header_pattern);
     if (pattern.empty()) return;
-    compile_pattern(pattern);
+    const Regex regex = compile_pattern(pattern);
     for (std::string_view line : text_lines(text)) {
         ++state.line;
-        if (!regex_match(line)) continue;
-        std::optional<RegexGroup> group = regex_group(1);
+        const std::optional<RegexMatch> found = regex.match(line);
+        if (!found) continue;
+        std::optional<RegexGroup> group = found->group(1);
         if (!group) continue;
         std::string name(line.substr(group->start, group->end - group->start));
         if (name.size() > PATTERN_NAME_MAX) name.resize(PATTERN_NAME_MAX);
         if (name.empty()) continue;
-        unsigned scans = state.scans_started;
         resolve_include(name, name, false, scan_lines);
-        if (state.scans_started != scans) compile_pattern(pattern);
     }
 }
 
@@ -128,7 +128,6 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
         print_indent(state.level);
         std::printf("%s\n", path.c_str());
     }
-    ++state.scans_started;
     ScopedAtValue at(path);
     SearchList parent_dirs = std::move(state.header_dirs);
     build_header_list();

@@ -41,7 +41,6 @@ struct ScanState {
     std::string file;
     unsigned line = 0;
     DependencyNode* includes = nullptr;
-    unsigned scans_started = 0;  // tells a line scanner a nested scan ran
 
     // Headers whose scan has not ended: a header reached again meanwhile
     // is not scanned again, and its node gets the children once known.

@@ -239,16 +239,17 @@ private:
 
 // `&` is the whole match, escape + digit a group, escape + escape or `&`
 // that character; any other escape stays with the character after it.
-void append_replacement(std::string& out, std::string_view word, std::string_view replacement) {
+void append_replacement(std::string& out, std::string_view word, const RegexMatch& found,
+                        std::string_view replacement) {
     const char escape = shared_settings().regex_char;
     for (std::size_t i = 0; i < replacement.size(); ++i) {
         const char c = replacement[i];
         if (c == '&') {
-            out.append(regex_group_text(word, 0));
+            out.append(found.group_text(word, 0));
         } else if (c == escape && i + 1 < replacement.size()) {
             const char next = replacement[++i];
             if (next >= '0' && next <= '9') {
-                out.append(regex_group_text(word, next - '0'));
+                out.append(found.group_text(word, next - '0'));
             } else if (next == escape || next == '&') {
                 out += next;
             } else {
@@ -288,16 +289,19 @@ std::string apply_word_token(std::string_view text, std::string_view token) {
     // Words survive only when the regular expression compiles.
     bool drop_all = false;
     Substitution subst;
+    Regex regex;
     if (t.final_letter == 'S') {
         subst = parse_substitution(t.argument);
         drop_all = !subst.has_delimiter;
     }
     if (!drop_all && (t.final_letter == 'M' || t.final_letter == 'N' || t.final_letter == 'S')) {
         std::string_view pattern = t.final_letter == 'S' ? subst.pattern : t.argument;
-        if (const char* message = regex_compile(pattern)) {
-            report_warning("regex: %s", message);
+        RegexCompilation compiled = regex_compile(pattern);
+        if (compiled.message) {
+            report_warning("regex: %s", compiled.message);
             drop_all = true;
         }
+        regex = compiled.regex;
     }
     const std::string separator = t.final_letter == 'W' ? decode_separator(t.argument) : std::string();
 
@@ -325,7 +329,7 @@ std::string apply_word_token(std::string_view text, std::string_view token) {
         switch (t.final_letter) {
             case 'M':
             case 'N': {
-                const bool keep = (regex_match(word) != 0) == (t.final_letter == 'M');
+                const bool keep = regex.match(word).has_value() == (t.final_letter == 'M');
                 if (!keep) break;
                 if (any_kept) out.append(space);
                 any_kept = true;
@@ -341,10 +345,10 @@ std::string apply_word_token(std::string_view text, std::string_view token) {
             case 'S':
                 out.append(space);
                 letters.apply(out, word);
-                if (regex_match(word)) {
-                    const RegexGroup whole = *regex_group(0);
+                if (const std::optional<RegexMatch> found = regex.match(word)) {
+                    const RegexGroup whole = *found->group(0);
                     out.append(word.substr(0, whole.start));
-                    append_replacement(out, word, subst.replacement);
+                    append_replacement(out, word, *found, subst.replacement);
                     out.append(word.substr(whole.end));
                 } else {
                     out.append(word);

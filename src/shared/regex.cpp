@@ -52,11 +52,8 @@ bool class_has(const unsigned char* bits, unsigned char c) { return (bits[c >> 3
 
 class Compiler {
 public:
-    Compiler(RegexState& state, std::string_view pattern)
-        : state_(state),
-          prog_(state.program.data()),
-          pattern_(pattern),
-          escape_(static_cast<unsigned char>(shared_settings().regex_char)) {}
+    Compiler(RegexProgram& program, std::string_view pattern)
+        : prog_(program.data()), pattern_(pattern), escape_(static_cast<unsigned char>(shared_settings().regex_char)) {}
 
     const char* compile() {
         const std::size_t size = pattern_.size();
@@ -143,7 +140,7 @@ private:
         return emit_char(control_escape(c));
     }
 
-    void class_add(unsigned char c) { state_.class_bits[c >> 3] |= static_cast<unsigned char>(1u << (c & 7)); }
+    void class_add(unsigned char c) { class_bits_[c >> 3] |= static_cast<unsigned char>(1u << (c & 7)); }
 
     // `i` is at the '['; on success it is left at the closing ']'.
     const char* char_class(std::size_t& i) {
@@ -175,9 +172,9 @@ private:
         if (j >= size) return MSG_MISSING_BRACKET;
         if (!fits(1 + REGEX_CLASS_BYTES)) return MSG_TOO_LONG;
         begin_element(op);
-        std::memcpy(prog_ + pc_, state_.class_bits.data(), REGEX_CLASS_BYTES);
+        std::memcpy(prog_ + pc_, class_bits_.data(), REGEX_CLASS_BYTES);
         pc_ += REGEX_CLASS_BYTES;
-        state_.class_bits.fill(0);
+        class_bits_.fill(0);
         i = j;
         return nullptr;
     }
@@ -207,7 +204,6 @@ private:
         return nullptr;
     }
 
-    RegexState& state_;
     unsigned char* prog_;
     std::string_view pattern_;
     unsigned char escape_;
@@ -218,6 +214,7 @@ private:
     int next_group_ = 1;
     std::array<int, REGEX_GROUPS> open_groups_{};
     int open_count_ = 0;
+    std::array<unsigned char, REGEX_CLASS_BYTES> class_bits_{};  // class being built
 };
 
 // Runs the program against one text. Recursion happens only at a CLOSURE
@@ -225,8 +222,8 @@ private:
 // by the program's size, never by the text's length.
 class Matcher {
 public:
-    Matcher(RegexState& state, std::string_view text)
-        : state_(state), prog_(state.program.data()), text_(text), remember_failures_(scan_program()) {}
+    Matcher(const RegexProgram& program, RegexMatch& groups, std::string_view text)
+        : groups_(groups), prog_(program.data()), text_(text), remember_failures_(scan_program()) {}
 
     bool run(std::size_t pc, std::size_t pos, std::size_t& end) {
         for (;;) {
@@ -251,21 +248,21 @@ public:
                     break;
                 case RegexOp::GROUP_START: {
                     const int n = group_operand(pc);
-                    state_.group_start[n] = pos;
+                    groups_.start[n] = pos;
                     // Until the group closes on this path it has no text, also
                     // for a reference from inside it.
-                    state_.group_end[n] = REGEX_UNSET;
+                    groups_.end[n] = REGEX_UNSET;
                     pc += 2;
                     break;
                 }
                 case RegexOp::GROUP_END:
-                    state_.group_end[group_operand(pc)] = pos;
+                    groups_.end[group_operand(pc)] = pos;
                     pc += 2;
                     break;
                 case RegexOp::BACKREF: {
                     const int n = group_operand(pc);
-                    const std::size_t start = state_.group_start[n];
-                    const std::size_t stop = state_.group_end[n];
+                    const std::size_t start = groups_.start[n];
+                    const std::size_t stop = groups_.end[n];
                     if (start != REGEX_UNSET && stop != REGEX_UNSET && stop > start) {
                         const std::size_t length = stop - start;
                         if (text_.size() - pos < length) return false;
@@ -388,8 +385,8 @@ private:
         if (referenced_groups_ == 0) return spans;
         for (int n = 0; n < REGEX_GROUPS; ++n) {
             if (!(referenced_groups_ & (1u << n))) continue;
-            if (group_opened_at_[n] < pc) spans[2 * n] = state_.group_start[n];
-            if (group_closed_at_[n] < pc) spans[2 * n + 1] = state_.group_end[n];
+            if (group_opened_at_[n] < pc) spans[2 * n] = groups_.start[n];
+            if (group_closed_at_[n] < pc) spans[2 * n + 1] = groups_.end[n];
         }
         return spans;
     }
@@ -442,7 +439,7 @@ private:
         }
     }
 
-    RegexState& state_;
+    RegexMatch& groups_;
     const unsigned char* prog_;
     std::string_view text_;
     unsigned referenced_groups_ = 0;  // bit n: a back reference reads group n
@@ -453,81 +450,68 @@ private:
     std::unordered_map<std::size_t, Memo> memos_;  // by the closure's position
 };
 
-void clear_groups(RegexState& state) {
-    state.group_start.fill(REGEX_UNSET);
-    state.group_end.fill(REGEX_UNSET);
-}
-
 }  // namespace
 
-const char* regex_compile(std::string_view pattern) {
+RegexCompilation regex_compile(std::string_view pattern) {
     RegexState& state = regex_state();
-    if (pattern.empty()) return state.have_previous ? nullptr : MSG_NO_PREVIOUS;
-    state.have_previous = false;
-    state.class_bits.fill(0);
-    const char* message = Compiler(state, pattern).compile();
-    if (message) {
-        state.program.fill(0);
-        state.class_bits.fill(0);
-        return message;
+    if (pattern.empty()) {
+        if (state.previous) return RegexCompilation{*state.previous, nullptr};
+        return RegexCompilation{Regex{}, MSG_NO_PREVIOUS};
     }
-    state.have_previous = true;
-    return nullptr;
+    state.previous.reset();
+    RegexProgram program{};
+    if (const char* message = Compiler(program, pattern).compile()) return RegexCompilation{Regex{}, message};
+    state.previous = Regex(program);
+    return RegexCompilation{*state.previous, nullptr};
 }
 
-int regex_match(std::string_view text) {
-    RegexState& state = regex_state();
-    clear_groups(state);
-    const unsigned char first = state.program[0];
-    if (first == op_byte(RegexOp::END)) return 0;
+std::optional<RegexMatch> Regex::match(std::string_view text) const {
+    const unsigned char first = program_[0];
+    if (first == op_byte(RegexOp::END)) return std::nullopt;
 
-    Matcher matcher(state, text);
+    RegexMatch groups;
+    Matcher matcher(program_, groups, text);
     std::size_t end = 0;
     if (first == op_byte(RegexOp::BOL)) {
-        if (matcher.run(0, 0, end)) {
-            state.group_start[0] = 0;
-            state.group_end[0] = end;
-            return 1;
-        }
-        clear_groups(state);
-        return 0;
+        if (!matcher.run(0, 0, end)) return std::nullopt;
+        groups.start[0] = 0;
+        groups.end[0] = end;
+        return groups;
     }
 
     const bool literal_start = first == op_byte(RegexOp::CHAR);
     const bool closure_start = first == op_byte(RegexOp::CLOSURE);
-    const char literal = static_cast<char>(state.program[1]);
+    const char literal = static_cast<char>(program_[1]);
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
         if (literal_start) {
             pos = text.find(literal, pos);
             if (pos == std::string_view::npos) break;
         }
         if (matcher.run(0, pos, end)) {
-            state.group_start[0] = pos;
-            state.group_end[0] = end;
-            return 1;
+            groups.start[0] = pos;
+            groups.end[0] = end;
+            return groups;
         }
         // What follows a leading closure depends only on where it starts, and
         // a failed try from `pos` has tried it at every position up to the
         // closure's reach; a try from any of them would repeat that work.
         if (closure_start) pos = matcher.reach(1, pos);
     }
-    clear_groups(state);
-    return 0;
+    return std::nullopt;
 }
 
-std::optional<RegexGroup> regex_group(int n) {
+std::optional<RegexGroup> RegexMatch::group(int n) const {
     if (n < 0 || n >= REGEX_GROUPS) return std::nullopt;
-    const RegexState& state = regex_state();
-    const std::size_t start = state.group_start[n];
-    const std::size_t end = state.group_end[n];
-    if (start == REGEX_UNSET || end == REGEX_UNSET || end < start) return std::nullopt;
-    return RegexGroup{start, end};
+    const std::size_t first = start[n];
+    const std::size_t last = end[n];
+    if (first == REGEX_UNSET || last == REGEX_UNSET || last < first) return std::nullopt;
+    return RegexGroup{first, last};
 }
 
-std::string_view regex_group_text(std::string_view text, int n) {
-    const std::optional<RegexGroup> group = regex_group(n);
-    if (!group || group->end > text.size()) return {};
-    return text.substr(group->start, group->end - group->start);
+std::string_view RegexMatch::group_text(std::string_view text, int n) const {
+    const std::optional<RegexGroup> found = group(n);
+    if (!found || found->end > text.size()) return {};
+    return text.substr(found->start, found->end - found->start);
 }
 
 }  // namespace kivo

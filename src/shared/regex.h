@@ -5,11 +5,14 @@
 // first) and records where the match and groups 1-9 lie.
 //
 // Usage:
-//   if (const char* message = regex_compile(pattern)) report_warning("regex: %s", message);
-//   if (regex_match(word)) { auto whole = regex_group(0); ... }
+//   RegexCompilation compiled = regex_compile(pattern);
+//   if (compiled.message) report_warning("regex: %s", compiled.message);
+//   if (auto found = compiled.regex.match(word)) { auto whole = found->group(0); ... }
 //
 // The escape character is shared_settings().regex_char, read when a pattern
-// is compiled. One program and one group table serve the whole process.
+// is compiled. A compiled Regex is a value: several may live at once. The
+// only state kept between compilations is the last program compiled
+// successfully, which an empty pattern reuses.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -43,41 +46,66 @@ struct RegexGroup {
     std::size_t end;    // offset just past the last character
 };
 
-struct RegexState {
-    // Zero bytes: a program of END alone, which matches nothing.
-    std::array<unsigned char, REGEX_PROGRAM_SIZE> program{};
-    bool have_previous = false;  // an empty pattern may reuse the program
-    std::array<std::size_t, REGEX_GROUPS> group_start = unset_groups();
-    std::array<std::size_t, REGEX_GROUPS> group_end = unset_groups();
-    std::array<unsigned char, REGEX_CLASS_BYTES> class_bits{};  // class being built
+using RegexProgram = std::array<unsigned char, REGEX_PROGRAM_SIZE>;
 
-    static constexpr std::array<std::size_t, REGEX_GROUPS> unset_groups() {
-        std::array<std::size_t, REGEX_GROUPS> groups{};
-        groups.fill(REGEX_UNSET);
-        return groups;
+// Where groups 0-9 of one successful match lie, as offsets into the text
+// that was matched.
+class RegexMatch {
+public:
+    RegexMatch() { clear(); }
+
+    // Group n (0-9); nullopt when it did not take part or n is out of range.
+    [[nodiscard]] std::optional<RegexGroup> group(int n) const;
+
+    // The text of group n within `text` (the text that was matched); empty
+    // when the group is not set.
+    [[nodiscard]] std::string_view group_text(std::string_view text, int n) const;
+
+    void clear() {
+        start.fill(REGEX_UNSET);
+        end.fill(REGEX_UNSET);
     }
+
+    std::array<std::size_t, REGEX_GROUPS> start;
+    std::array<std::size_t, REGEX_GROUPS> end;
+};
+
+// One compiled program. A default Regex (a program of END alone) matches
+// nothing.
+class Regex {
+public:
+    Regex() = default;
+    // A program as it stands, for tests of malformed programs.
+    explicit Regex(const RegexProgram& program) : program_(program) {}
+
+    // Where the program first matches in `text`, or nullopt.
+    [[nodiscard]] std::optional<RegexMatch> match(std::string_view text) const;
+
+    [[nodiscard]] const RegexProgram& program() const { return program_; }
+
+private:
+    RegexProgram program_{};
+};
+
+// A compiled program, or the compiler's message (then `regex` matches
+// nothing).
+struct RegexCompilation {
+    Regex regex;
+    const char* message = nullptr;  // nullptr on success
+};
+
+// What an empty pattern reuses: the last program compiled successfully.
+struct RegexState {
+    std::optional<Regex> previous;
 };
 
 // The engine's state; tests reset it with `regex_state() = RegexState{}`.
 RegexState& regex_state();
 
-// Compiles `pattern` into the program. Returns nullptr on success, else one
-// of the fixed messages ("Missing ]", "Unmatched \(", ...); after a failure
-// the program matches nothing. An empty pattern keeps the previous
-// successfully compiled program, or fails with "No previous regular
-// expression" when there is none.
-const char* regex_compile(std::string_view pattern);
-
-// 1 when the program matches somewhere in `text`, else 0. On a match the
-// group table holds offsets into `text`; after a failure every group is unset.
-int regex_match(std::string_view text);
-
-// Group n (0-9) of the last successful match; nullopt when it did not take
-// part, when n is out of range, or after a failed match.
-std::optional<RegexGroup> regex_group(int n);
-
-// The text of group n within `text` (the text given to regex_match);
-// empty when the group is not set.
-std::string_view regex_group_text(std::string_view text, int n);
+// Compiles `pattern`. On failure the message is one of the fixed ones
+// ("Missing ]", "Unmatched \(", ...) and the previous program is forgotten.
+// An empty pattern gives the previous successfully compiled program, or
+// fails with "No previous regular expression" when there is none.
+[[nodiscard]] RegexCompilation regex_compile(std::string_view pattern);
 
 }  // namespace kivo

@@ -25,11 +25,24 @@ protected:
         shared_settings() = SharedSettings{};
     }
 
-    // Compiles and reports the message, or "" on success.
-    static std::string compile(std::string_view pattern) {
-        const char* message = regex_compile(pattern);
-        return message ? message : "";
+    // Compiles into `current` and reports the message, or "" on success.
+    std::string compile(std::string_view pattern) {
+        RegexCompilation compiled = regex_compile(pattern);
+        current = compiled.regex;
+        return compiled.message ? compiled.message : "";
     }
+    // Matches with `current`: 1 on a match, else 0; `found` keeps the groups.
+    int match(std::string_view text) {
+        found = current.match(text);
+        return found ? 1 : 0;
+    }
+    std::optional<RegexGroup> group(int n) const { return found ? found->group(n) : std::nullopt; }
+    std::string_view group_text(std::string_view text, int n) const {
+        return found ? found->group_text(text, n) : std::string_view();
+    }
+
+    Regex current;
+    std::optional<RegexMatch> found;
 };
 
 struct MatchCase {
@@ -49,23 +62,23 @@ class RegexMatchTable : public RegexTest, public ::testing::WithParamInterface<M
 TEST_P(RegexMatchTable, MatchesAndFillsGroups) {
     const MatchCase& c = GetParam();
     ASSERT_EQ(compile(c.pattern), "");
-    const int matched = regex_match(c.text);
+    const int matched = match(c.text);
     if (c.start < 0) {
         EXPECT_EQ(matched, 0);
-        for (int n = 0; n < REGEX_GROUPS; ++n) EXPECT_FALSE(regex_group(n)) << "group " << n;
+        for (int n = 0; n < REGEX_GROUPS; ++n) EXPECT_FALSE(group(n)) << "group " << n;
         return;
     }
     ASSERT_EQ(matched, 1);
-    const auto whole = regex_group(0);
+    const auto whole = group(0);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->start, static_cast<std::size_t>(c.start));
     EXPECT_EQ(whole->end, static_cast<std::size_t>(c.end));
     for (std::size_t n = 1; n <= c.groups.size(); ++n) {
-        ASSERT_TRUE(regex_group(static_cast<int>(n))) << "group " << n;
-        EXPECT_EQ(regex_group_text(c.text, static_cast<int>(n)), c.groups[n - 1]) << "group " << n;
+        ASSERT_TRUE(group(static_cast<int>(n))) << "group " << n;
+        EXPECT_EQ(group_text(c.text, static_cast<int>(n)), c.groups[n - 1]) << "group " << n;
     }
     for (int n = static_cast<int>(c.groups.size()) + 1; n < REGEX_GROUPS; ++n)
-        EXPECT_FALSE(regex_group(n)) << "group " << n << " took no part";
+        EXPECT_FALSE(group(n)) << "group " << n << " took no part";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,28 +205,41 @@ TEST_F(RegexTest, CompileErrorsGiveTheirMessages) {
 
 TEST_F(RegexTest, FailureLeavesAProgramThatMatchesNothing) {
     ASSERT_EQ(compile("a"), "");
-    ASSERT_EQ(regex_match("a"), 1);
+    ASSERT_EQ(match("a"), 1);
     EXPECT_EQ(compile("a\\("), "Unmatched \\(");
-    EXPECT_EQ(regex_state().program[0], static_cast<unsigned char>(RegexOp::END));
-    EXPECT_EQ(regex_match("a"), 0);
-    EXPECT_FALSE(regex_group(0));
+    EXPECT_EQ(current.program()[0], static_cast<unsigned char>(RegexOp::END));
+    EXPECT_EQ(match("a"), 0);
+    EXPECT_FALSE(group(0));
     // The previous program is gone too.
     EXPECT_EQ(compile(""), "No previous regular expression");
-    EXPECT_EQ(regex_match("a"), 0);
+    EXPECT_EQ(match("a"), 0);
 }
 
 TEST_F(RegexTest, EmptyPatternReusesThePreviousProgram) {
     ASSERT_EQ(compile("b+"), "");
     ASSERT_EQ(compile(""), "");
-    ASSERT_EQ(regex_match("abbc"), 1);
-    EXPECT_EQ(regex_group(0)->start, 1u);
-    EXPECT_EQ(regex_group(0)->end, 3u);
+    ASSERT_EQ(match("abbc"), 1);
+    EXPECT_EQ(group(0)->start, 1u);
+    EXPECT_EQ(group(0)->end, 3u);
 
     ASSERT_NE(compile("["), "");
     ASSERT_EQ(compile("c"), "");
     ASSERT_EQ(compile(""), "");
-    EXPECT_EQ(regex_match("abbc"), 1);
-    EXPECT_EQ(regex_group(0)->start, 3u);
+    EXPECT_EQ(match("abbc"), 1);
+    EXPECT_EQ(group(0)->start, 3u);
+}
+
+TEST_F(RegexTest, CompiledProgramsLiveSideBySide) {
+    const RegexCompilation header = regex_compile("^#include \\(.*\\)$");
+    const RegexCompilation other = regex_compile("x\\(y*\\)");
+    ASSERT_FALSE(header.message);
+    ASSERT_FALSE(other.message);
+    const std::optional<RegexMatch> first = header.regex.match("#include a.h");
+    const std::optional<RegexMatch> second = other.regex.match("axyy");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->group_text("#include a.h", 1), "a.h");
+    EXPECT_EQ(second->group_text("axyy", 1), "yy");
+    EXPECT_FALSE(other.regex.match("#include a.h"));
 }
 
 TEST_F(RegexTest, ProgramHasTheOneByteForm) {
@@ -223,8 +249,8 @@ TEST_F(RegexTest, ProgramHasTheOneByteForm) {
         for (int b : list) v.push_back(static_cast<unsigned char>(b));
         return v;
     };
-    auto program_prefix = [](std::size_t n) {
-        const auto& p = regex_state().program;
+    auto program_prefix = [this](std::size_t n) {
+        const auto& p = current.program();
         return std::vector<unsigned char>(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n));
     };
     auto op = [](Op o) { return static_cast<int>(o); };
@@ -237,10 +263,10 @@ TEST_F(RegexTest, ProgramHasTheOneByteForm) {
     ASSERT_EQ(compile("^\\(.\\)\\1$"), "");
     EXPECT_EQ(program_prefix(9), bytes({op(Op::BOL), op(Op::GROUP_START), 1, op(Op::ANY), op(Op::GROUP_END), 1,
                                         op(Op::BACKREF), 1, op(Op::EOL)}));
-    EXPECT_EQ(regex_state().program[9], op(Op::END));
+    EXPECT_EQ(current.program()[9], op(Op::END));
 
     ASSERT_EQ(compile("[^a]"), "");
-    const auto& p = regex_state().program;
+    const auto& p = current.program();
     EXPECT_EQ(p[0], op(Op::NCLASS));
     for (std::size_t i = 0; i < REGEX_CLASS_BYTES; ++i)
         EXPECT_EQ(p[1 + i], i == ('a' >> 3) ? 1u << ('a' & 7) : 0u) << "bitmap byte " << i;
@@ -252,7 +278,7 @@ TEST_F(RegexTest, ProgramThatDoesNotFitIsRefused) {
     EXPECT_EQ(compile(std::string(511, 'a')), "");
     EXPECT_EQ(compile(std::string(511, 'a') + "."), "");  // exactly 1024 bytes
     EXPECT_EQ(compile(std::string(511, 'a') + ".."), "Regular expression too long");
-    EXPECT_EQ(regex_match("aaa"), 0);
+    EXPECT_EQ(match("aaa"), 0);
     EXPECT_EQ(compile(""), "No previous regular expression");
 
     std::string classes;
@@ -261,50 +287,50 @@ TEST_F(RegexTest, ProgramThatDoesNotFitIsRefused) {
     EXPECT_EQ(compile(classes + "*"), "Regular expression too long");
     EXPECT_EQ(compile(std::string(510, 'a') + "+"), "Regular expression too long");
     EXPECT_EQ(compile(std::string(509, 'a') + "+"), "");
-    EXPECT_EQ(regex_match(std::string(510, 'a')), 1);
-    EXPECT_EQ(regex_match(std::string(508, 'a')), 0);
+    EXPECT_EQ(match(std::string(510, 'a')), 1);
+    EXPECT_EQ(match(std::string(508, 'a')), 0);
 }
 
 TEST_F(RegexTest, EscapeCharacterFollowsTheSetting) {
     shared_settings().regex_char = '~';
     ASSERT_EQ(compile("~(a~)~1"), "");
-    ASSERT_EQ(regex_match("xaa"), 1);
-    EXPECT_EQ(regex_group_text("xaa", 1), "a");
+    ASSERT_EQ(match("xaa"), 1);
+    EXPECT_EQ(group_text("xaa", 1), "a");
 
     ASSERT_EQ(compile("\\(~t"), "");  // the backslash is an ordinary character
-    EXPECT_EQ(regex_match("\\(\t"), 1);
+    EXPECT_EQ(match("\\(\t"), 1);
     ASSERT_EQ(compile("[~]\\]"), "");
-    EXPECT_EQ(regex_match("]"), 1);
-    EXPECT_EQ(regex_match("\\"), 1);
+    EXPECT_EQ(match("]"), 1);
+    EXPECT_EQ(match("\\"), 1);
     EXPECT_EQ(compile("~(~)"), "Null pattern inside \\(\\)");
 
     // Compiled programs do not change when the setting does.
     ASSERT_EQ(compile("~."), "");
     shared_settings().regex_char = '\\';
-    EXPECT_EQ(regex_match("ab"), 0);
-    EXPECT_EQ(regex_match("a."), 1);
+    EXPECT_EQ(match("ab"), 0);
+    EXPECT_EQ(match("a."), 1);
 }
 
 TEST_F(RegexTest, GroupAccessorRejectsOutOfRangeNumbers) {
     ASSERT_EQ(compile("\\(b\\)"), "");
-    ASSERT_EQ(regex_match("abc"), 1);
-    EXPECT_FALSE(regex_group(-1));
-    EXPECT_FALSE(regex_group(REGEX_GROUPS));
-    EXPECT_EQ(regex_group_text("abc", 0), "b");
-    EXPECT_EQ(regex_group_text("abc", 1), "b");
-    EXPECT_EQ(regex_group_text("abc", 2), "");
-    ASSERT_EQ(regex_match("xyz"), 0);
-    EXPECT_FALSE(regex_group(0));
-    EXPECT_FALSE(regex_group(1));
+    ASSERT_EQ(match("abc"), 1);
+    EXPECT_FALSE(group(-1));
+    EXPECT_FALSE(group(REGEX_GROUPS));
+    EXPECT_EQ(group_text("abc", 0), "b");
+    EXPECT_EQ(group_text("abc", 1), "b");
+    EXPECT_EQ(group_text("abc", 2), "");
+    ASSERT_EQ(match("xyz"), 0);
+    EXPECT_FALSE(group(0));
+    EXPECT_FALSE(group(1));
 }
 
 TEST_F(RegexTest, MalformedProgramIsAnInternalError) {
     ScopedReporter reporter;
-    auto run = [](std::initializer_list<unsigned char> program, std::string_view text) -> std::string {
-        regex_state() = RegexState{};
-        std::copy(program.begin(), program.end(), regex_state().program.begin());
+    auto run = [](std::initializer_list<unsigned char> bytes, std::string_view text) -> std::string {
+        RegexProgram program{};
+        std::copy(bytes.begin(), bytes.end(), program.begin());
         try {
-            regex_match(text);
+            (void)Regex(program).match(text);
         } catch (const FatalReport& report) {
             return report.message;
         }
@@ -321,40 +347,39 @@ TEST_F(RegexTest, MalformedProgramIsAnInternalError) {
     EXPECT_EQ(run({op(RegexOp::CLOSURE), op(RegexOp::CHAR), 'x', op(RegexOp::ANY)}, "x"), "Internal error 7");
 
     // A program without END stops at the end of its buffer.
-    regex_state() = RegexState{};
-    auto& program = regex_state().program;
+    RegexProgram program{};
     for (std::size_t i = 0; i < program.size(); i += 2) {
         program[i] = op(RegexOp::CHAR);
         program[i + 1] = 'a';
     }
-    EXPECT_THROW(regex_match(std::string(600, 'a')), FatalReport);
+    EXPECT_THROW((void)Regex(program).match(std::string(600, 'a')), FatalReport);
 }
 
 TEST_F(RegexTest, LongTextsStayWithinTheStack) {
     const std::string word(100000, 'a');
     ASSERT_EQ(compile("^a*$"), "");
-    ASSERT_EQ(regex_match(word), 1);
-    EXPECT_EQ(regex_group(0)->end, word.size());
+    ASSERT_EQ(match(word), 1);
+    EXPECT_EQ(group(0)->end, word.size());
 
     ASSERT_EQ(compile("^\\(a*\\)\\1$"), "");
-    ASSERT_EQ(regex_match(word), 1);
-    EXPECT_EQ(regex_group(1)->end, word.size() / 2);
+    ASSERT_EQ(match(word), 1);
+    EXPECT_EQ(group(1)->end, word.size() / 2);
 
     ASSERT_EQ(compile("^.*b"), "");
-    EXPECT_EQ(regex_match(word), 0);
+    EXPECT_EQ(match(word), 0);
     ASSERT_EQ(compile("a*b"), "");
-    EXPECT_EQ(regex_match(word), 0);
+    EXPECT_EQ(match(word), 0);
     ASSERT_EQ(compile("x.*y"), "");
-    EXPECT_EQ(regex_match(word), 0);
+    EXPECT_EQ(match(word), 0);
     ASSERT_EQ(compile("[a-z]*"), "");
-    ASSERT_EQ(regex_match(word), 1);
-    EXPECT_EQ(regex_group(0)->end, word.size());
+    ASSERT_EQ(match(word), 1);
+    EXPECT_EQ(group(0)->end, word.size());
 
     // Each closure is one level of backtracking, whatever the text.
     std::string closures = "^";
     for (int i = 0; i < 300; ++i) closures += ".*";
     ASSERT_EQ(compile(closures + "$"), "");
-    EXPECT_EQ(regex_match(word), 1);
+    EXPECT_EQ(match(word), 1);
 }
 
 }  // namespace
