@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -41,6 +42,16 @@ OsVersion os_version() {
     version.major = static_cast<int>(std::strtol(name.release, &end, 10));
     if (end && *end == '.') version.minor = static_cast<int>(std::strtol(end + 1, nullptr, 10));
     return version;
+}
+
+unsigned processor_count() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 std::string executable_directory() {

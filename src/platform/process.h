@@ -24,6 +24,9 @@ struct OsVersion {
 // The host kernel's version, standing in for the DOS version.
 OsVersion os_version();
 
+// The processors this process may run on (at least 1).
+unsigned processor_count();
+
 // Directory of the running executable (where kcmd lives).
 std::string executable_directory();
 

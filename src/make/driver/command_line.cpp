@@ -1,11 +1,13 @@
 #include "make/driver/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "make/driver/flavour.h"
 #include "make/driver/make_state.h"
 #include "make/driver/messages.h"
 #include "make/update/targets.h"
+#include "platform/jobserver.h"
 #include "platform/process.h"
 #include "shared/expand.h"
 #include "shared/macros.h"
@@ -38,7 +40,44 @@ void apply_debug_list(std::string_view list) {
     }
 }
 
-void apply_letter(int letter, const OptionScanner& scanner) {
+// The number that may follow -j, in the same word or as the next word;
+// without one, as many jobs as there are processors.
+void apply_jobs(OptionScanner& scanner, const std::vector<std::string>& words) {
+    auto digits_at = [](const std::string& word, size_t from) {
+        size_t end = from;
+        while (end < word.size() && word[end] >= '0' && word[end] <= '9') ++end;
+        return end - from;
+    };
+    std::string number;
+    if (scanner.position > 1) {  // letters follow -j in its word
+        const std::string& word = words[scanner.optind];
+        size_t count = digits_at(word, scanner.position);
+        number = word.substr(scanner.position, count);
+        scanner.position += count;
+        if (scanner.position >= word.size()) {
+            ++scanner.optind;
+            scanner.position = 1;
+        }
+    } else if (scanner.optind < words.size() && !words[scanner.optind].empty() &&
+               digits_at(words[scanner.optind], 0) == words[scanner.optind].size()) {
+        number = words[scanner.optind++];
+    }
+    unsigned jobs = 0;
+    if (number.empty()) {
+        jobs = processor_count();
+    } else {
+        for (char c : number) jobs = std::min(MAX_JOBS, jobs * 10 + static_cast<unsigned>(c - '0'));
+        if (jobs == 0) {
+            make_warning("Option `j' needs a number of jobs above 0");
+            return;
+        }
+    }
+    MakeState& state = make_state();
+    state.options.jobs = std::min(jobs, MAX_JOBS);
+    if (state.first_pass) state.options.jobs_on_command_line = true;
+}
+
+void apply_letter(int letter, OptionScanner& scanner, const std::vector<std::string>& words) {
     MakeState& state = make_state();
     MakeOptions& o = state.options;
     std::uint16_t& global = target_table().global_attributes;
@@ -76,6 +115,7 @@ void apply_letter(int letter, const OptionScanner& scanner) {
         case 't': o.touch_only = true; break;
         case 'D': o.dir_snapshot = true; break;
         case '1': o.overlay_exec = true; break;
+        case 'j': apply_jobs(scanner, words); break;
         default:  // '?' and H
             make_warning("Unknown option `%c'", scanner.optopt);
             print_usage();
@@ -88,7 +128,7 @@ void apply_options(const std::vector<std::string>& words) {
     OptionScanner scanner;
     scanner.switch_char = make_state().switch_char;
     for (int letter; (letter = next_option(scanner, words, MAKE_OPTION_STRING)) != OPTIONS_END;)
-        apply_letter(letter, scanner);
+        apply_letter(letter, scanner, words);
     for (size_t i = scanner.optind; i < words.size(); ++i) {
         const std::string& word = words[i];
         size_t equals = word.find('=');
@@ -111,6 +151,8 @@ void read_mflags(std::string_view value) {
     std::string copy = expand_text(value);
     std::vector<std::string> words(1);
     for (char* word = word_splitter(copy.data()); word; word = word_splitter(nullptr)) {
+        // A parent make's pool is taken from MAKEFLAGS; its words here are no options.
+        if (is_jobserver_word(word)) continue;
         if (words.size() <= MFLAGS_MAX_WORDS) words.emplace_back(word);
     }
     apply_options(words);

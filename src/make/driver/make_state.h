@@ -25,6 +25,8 @@ struct MakeOptions {
     bool ignore_mflags = false;                 // -z
     bool dir_snapshot = false;                  // -D
     bool overlay_exec = false;                  // -1
+    unsigned jobs = 0;                          // -j: jobs at once; 0 when not given
+    bool jobs_on_command_line = false;          // -j was on the command line itself
     std::optional<std::string> init_file_name;  // -b
     std::vector<std::string> makefile_list;     // -f, -M
 };

@@ -3,6 +3,7 @@
 #include "make/driver/command_line.h"
 #include "make/driver/make_state.h"
 #include "make/update/targets.h"
+#include "platform/process.h"
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
@@ -129,6 +130,51 @@ TEST_F(CommandLineTest, ZOptionIsOnlyFoundByItsOwnScan) {
     EXPECT_FALSE(make_state().options.ignore_mflags);
     EXPECT_TRUE(has_z_option(words));
     EXPECT_FALSE(has_z_option({"kmake", "all", "-z"}));
+}
+
+TEST_F(CommandLineTest, JobsTakeAnOptionalNumber) {
+    const unsigned cores = processor_count();
+    struct Case {
+        std::vector<std::string> words;
+        unsigned jobs;
+        bool keep_going;
+        std::vector<std::string> goals;
+    } cases[] = {
+        {{"-j4", "all"}, 4, false, {"all"}},
+        {{"-j", "8", "all"}, 8, false, {"all"}},
+        {{"-j", "all"}, cores, false, {"all"}},
+        {{"-j"}, cores, false, {}},
+        {{"-kj3"}, 3, true, {}},
+        {{"-j12k", "x"}, 12, true, {"x"}},
+        {{"-jk", "5"}, cores, true, {"5"}},  // a number after other letters is a goal
+        {{"-j", "99999"}, MAX_JOBS, false, {}},
+        {{"-j", "4x"}, cores, false, {"4x"}},
+    };
+    for (const auto& c : cases) {
+        reset();
+        make_state().first_pass = true;
+        apply(c.words);
+        const MakeOptions& o = make_state().options;
+        EXPECT_EQ(o.jobs, c.jobs) << c.words[0];
+        EXPECT_TRUE(o.jobs_on_command_line) << c.words[0];
+        EXPECT_EQ(o.keep_going, c.keep_going) << c.words[0];
+        EXPECT_EQ(make_state().goals, c.goals) << c.words[0];
+    }
+    reset();
+    apply({"-j0"});  // a warning, and the option has no effect
+    EXPECT_EQ(make_state().options.jobs, 0u);
+}
+
+TEST_F(CommandLineTest, MflagsOfAParentMakeWithJobs) {
+    // What GNU make -j3 exports: the pool words are skipped, -j is taken
+    // without counting as given on the command line.
+    read_mflags("-j3 --jobserver-auth=3,4 --jobserver-fds=3,4 -k");
+    EXPECT_TRUE(reporter.recorder.warnings.empty());
+    EXPECT_EQ(make_state().options.jobs, 3u);
+    EXPECT_FALSE(make_state().options.jobs_on_command_line);
+    EXPECT_TRUE(make_state().options.keep_going);
+    EXPECT_TRUE(make_state().goals.empty());
+    EXPECT_EQ(mflags_text(), "-k");  // the rebuilt value stays as it was
 }
 
 TEST_F(CommandLineTest, GoalRequestedComparesNames) {
