@@ -1,0 +1,92 @@
+#include "platform/job_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <unordered_map>
+
+#include "platform/jobserver.h"
+#include "platform/output_capture.h"
+#include "platform/spawn.h"
+
+namespace kivo {
+namespace {
+
+int report_pipe[2] = {-1, -1};
+bool job_process = false;
+// Reports read before their process was reaped.
+std::unordered_map<pid_t, JobReport> early_reports;
+
+void read_reports() {
+    JobReport report;
+    for (;;) {
+        ssize_t n = ::read(report_pipe[0], &report, sizeof report);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != static_cast<ssize_t>(sizeof report)) return;  // whole records only: writes below PIPE_BUF
+        early_reports[report.pid] = report;
+    }
+}
+
+}  // namespace
+
+bool open_job_reports() {
+    if (report_pipe[0] >= 0) return true;
+    if (::pipe2(report_pipe, O_CLOEXEC) != 0) return false;
+    int flags = ::fcntl(report_pipe[0], F_GETFL);
+    ::fcntl(report_pipe[0], F_SETFL, flags | O_NONBLOCK);
+    return true;
+}
+
+std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::function<JobReport()>& body) {
+    std::fflush(nullptr);  // nothing buffered is written twice
+    pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid > 0) return pid;
+    job_process = true;
+    // The tokens are the parent's: this copy must never give them back.
+    set_active_jobserver(nullptr);
+    ::signal(SIGCHLD, SIG_DFL);
+    ::close(report_pipe[0]);
+    if (capture && !redirect_standard_handles(*capture)) end_job_process(JobReport{0, 1, 1, 0, 1, 0});
+    end_job_process(body());
+}
+
+bool in_job_process() { return job_process; }
+
+void end_job_process(JobReport report) {
+    std::fflush(nullptr);
+    report.pid = static_cast<std::int32_t>(::getpid());
+    ssize_t n;
+    do n = ::write(report_pipe[1], &report, sizeof report);
+    while (n < 0 && errno == EINTR);
+    ::_exit(0);
+}
+
+std::vector<EndedJob> collect_ended_jobs() {
+    std::vector<EndedJob> ended;
+    for (;;) {
+        int wait_status = 0;
+        pid_t pid = ::waitpid(-1, &wait_status, WNOHANG);
+        if (pid < 0 && errno == EINTR) continue;
+        if (pid <= 0) break;
+        ended.push_back({pid, std::nullopt, status_word_from_wait(wait_status)});
+    }
+    if (ended.empty()) return ended;
+    // A process writes its report before it ends: all are in the pipe now.
+    read_reports();
+    for (EndedJob& job : ended) {
+        auto found = early_reports.find(job.pid);
+        if (found == early_reports.end()) continue;
+        job.report = found->second;
+        early_reports.erase(found);
+    }
+    return ended;
+}
+
+void interrupt_job_process(pid_t pid) { ::kill(pid, SIGINT); }
+
+}  // namespace kivo

@@ -1,0 +1,95 @@
+#include "platform/job_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/jobserver.h"
+#include "platform/output_capture.h"
+
+namespace kivo {
+namespace {
+
+// Everything a descriptor holds from its start.
+std::string contents(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+int scratch_file() {
+    char name[] = "/tmp/kivo-capture-XXXXXX";
+    int fd = mkstemp(name);
+    unlink(name);
+    return fd;
+}
+
+// Waits until every one of the processes has ended.
+std::map<pid_t, EndedJob> wait_for(std::size_t count) {
+    std::map<pid_t, EndedJob> ended;
+    while (ended.size() < count) {
+        for (EndedJob& job : collect_ended_jobs()) ended[job.pid] = job;
+        if (ended.size() < count) wait_for_token_or_child(nullptr);
+    }
+    return ended;
+}
+
+TEST(JobProcess, ReportsAndCapturesEachJobApart) {
+    watch_children();
+    ASSERT_TRUE(open_job_reports());
+    auto first = OutputCapture::create();
+    auto second = OutputCapture::create();
+    ASSERT_TRUE(first && second);
+    auto a = start_job_process(first.get(), [] {
+        std::printf("a out\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "a err\n");
+        EXPECT_TRUE(in_job_process());
+        char c;
+        JobReport report;
+        report.status = static_cast<int>(read(0, &c, 1));  // /dev/null: end of file
+        report.made = 2;
+        return report;
+    });
+    auto b = start_job_process(second.get(), []() -> JobReport {
+        std::printf("b out\n");
+        JobReport report;
+        report.ends_make = 1;
+        report.status = 0x100;
+        end_job_process(report);  // as make's exit does inside a job
+    });
+    auto c = start_job_process(nullptr, []() -> JobReport { std::abort(); });
+    ASSERT_TRUE(a && b && c);
+    EXPECT_FALSE(in_job_process());
+    auto ended = wait_for(3);
+    ASSERT_TRUE(ended[*a].report);
+    EXPECT_EQ(ended[*a].report->status, 0);
+    EXPECT_EQ(ended[*a].report->made, 2);
+    ASSERT_TRUE(ended[*b].report);
+    EXPECT_EQ(ended[*b].report->ends_make, 1);
+    EXPECT_EQ(ended[*b].report->status, 0x100);
+    EXPECT_FALSE(ended[*c].report);  // died: the caller sees its status word instead
+    EXPECT_NE(ended[*c].status_word, 0u);
+
+    int out = scratch_file(), err = scratch_file();
+    first->replay(out, err);
+    second->replay(out, err);
+    if (first->output_fd() == first->error_fd()) {
+        EXPECT_EQ(contents(out), "a out\na err\nb out\n");
+    } else {
+        EXPECT_EQ(contents(out), "a out\nb out\n");
+        EXPECT_EQ(contents(err), "a err\n");
+    }
+    close(out);
+    close(err);
+}
+
+}  // namespace
+}  // namespace kivo
