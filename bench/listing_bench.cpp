@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "make/core/targets.h"
 #include "make/driver/listing.h"
-#include "make/update/targets.h"
 #include "shared/macros.h"
 
 namespace kivo {

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/suffixes.h"
-#include "make/update/targets.h"
 #include "shared/location.h"
 #include "shared/macros.h"
 

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/update/dirsearch.h"
-#include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "platform/fs.h"
 #include "shared/macros.h"

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/driver/condition_host.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
-#include "make/update/targets.h"
 #include "shared/condexpr.h"
 #include "shared/location.h"
 #include "shared/macros.h"

@@ -8,9 +8,11 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/driver/condition_host.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/driver/startup.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
@@ -18,7 +20,6 @@
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
 #include "make/update/omflib.h"
-#include "make/update/targets.h"
 #include "shared/expand.h"
 #include "shared/location.h"
 #include "shared/macros.h"
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_make_reporter();
+        install_run_hooks();
         cap = new fuzzing::WarningCap(reporter());
         set_reporter(cap);
         install_make_condition_host();

@@ -1,6 +1,6 @@
 #include "make/archives/log_files.h"
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 #include "shared/expand.h"
 #include "shared/names.h"
 #include "shared/words.h"

@@ -4,8 +4,8 @@
 
 #include "make/archives/pvcs_archive.h"
 #include "make/archives/version_macro.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 
 namespace kivo {
 

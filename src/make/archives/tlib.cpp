@@ -5,8 +5,8 @@
 #include "make/archives/tlib_library.h"
 #include "make/archives/tlib_version_list.h"
 #include "make/archives/version_macro.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 
 namespace kivo {
 

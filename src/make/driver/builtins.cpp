@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "make/driver/flavour.h"
-#include "make/driver/make_state.h"
+#include "make/core/flavour.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/reader/classify.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
-#include "make/update/targets.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -18,11 +18,6 @@
 #include "shared/words.h"
 
 namespace kivo {
-
-BuiltinState& builtin_state() {
-    static BuiltinState state;
-    return state;
-}
 
 char get_switch_char() { return host_switch_char(); }
 

@@ -4,32 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "make/core/builtin_state.h"
+
 namespace kivo {
 
-struct Macro;
-
 inline constexpr int BUILTIN_LINE_COUNT = 30;
-
-// The macro records the walk, the expansion and the runner reach without
-// a lookup.
-struct DynamicMacros {
-    Macro* target = nullptr;    // @
-    Macro* implicit = nullptr;  // <
-    Macro* version = nullptr;   // &
-    Macro* newer = nullptr;     // ?
-    Macro* all = nullptr;       // ^
-    Macro* member = nullptr;    // %
-    Macro* status = nullptr;
-    Macro* cwd = nullptr;
-};
-
-struct BuiltinState {
-    DynamicMacros dynamic;
-    std::optional<std::string> interpreter;  // COMSPEC, or none
-    std::string interpreter_switch = "/C";   // "-C" with the switch character -
-};
-
-BuiltinState& builtin_state();
 
 // Creates the internal macros; argv0 gives MAKE.
 void init_builtins(const char* argv0);

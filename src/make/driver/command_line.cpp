@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "make/driver/flavour.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
-#include "make/update/targets.h"
+#include "make/core/flavour.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "platform/jobserver.h"
 #include "platform/process.h"
 #include "shared/expand.h"

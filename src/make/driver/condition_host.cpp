@@ -1,7 +1,7 @@
 #include "make/driver/condition_host.h"
 
-#include "make/driver/make_state.h"
-#include "make/update/targets.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "shared/condexpr.h"
 
 namespace kivo {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 #include "shared/macros.h"
 
 namespace kivo {

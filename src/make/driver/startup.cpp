@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "make/core/flavour.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/driver/builtins.h"
 #include "make/driver/command_line.h"
 #include "make/driver/condition_host.h"
-#include "make/driver/flavour.h"
 #include "make/driver/listing.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
@@ -17,7 +18,7 @@
 #include "make/reader/reader.h"
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
-#include "make/update/targets.h"
+#include "make/update/filetime.h"
 #include "make/update/walk.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -43,6 +44,7 @@ void make_special(const char* name) {
 
 void make_main(int argc, char** argv) {
     MakeState& state = make_state();
+    install_run_hooks();
     install_make_reporter();
     install_make_condition_host();
     install_make_expansion_host();
@@ -117,8 +119,13 @@ void make_goals() {
     }
 }
 
-void make_exit(int code) {
-    ignore_interrupts();
+void install_run_hooks() {
+    RunHooks& hooks = run_hooks();
+    hooks.finish_run = finish_run;
+    hooks.file_time = file_time;
+}
+
+void finish_run(int code) {
     MakeState& state = make_state();
     if (!state.after_done) {
         state.after_done = true;
@@ -129,16 +136,11 @@ void make_exit(int code) {
     }
     remove_pending_batch_files();
     if (code == 0) remove_chained();
-    exit_process(exit_status_from_word(static_cast<unsigned>(code)));
 }
 
 void remove_chained() {
     for (Target* t : target_table().index.in_creation_order())
         if ((t->attr_on & ATTR_CHAINED) && !(t->attr_on & ATTR_PRECIOUS)) file_system().remove_file(t->file_name());
 }
-
-void on_interrupt() { make_exit(1); }
-
-void count_interrupt() { make_state().interrupt_count = make_state().interrupt_count + 1; }
 
 }  // namespace kivo

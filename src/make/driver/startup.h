@@ -1,23 +1,24 @@
 #pragma once
-// make's entry and its one way out.
+// make's entry, the goals and the end of a run.
+#include "make/core/make_exit.h"
 
 namespace kivo {
 
 [[noreturn]] void make_main(int argc, char** argv);
 
-// Makes .AFTER once, removes chained intermediates when the status is 0,
-// and ends the process. The code may be a status word (above 255).
-[[noreturn]] void make_exit(int code);
+// Lets make_exit and the runner reach the walk: finishing a run and the
+// time of a file.
+void install_run_hooks();
+
+// What make_exit does before the process ends: makes .AFTER once, removes
+// the pending batch files, and the chained intermediates when the status
+// is 0.
+void finish_run(int code);
 
 // Makes every goal in order.
 void make_goals();
 
 // Deletes the intermediate files of chained inference.
 void remove_chained();
-
-// Interrupt handlers: the first ends the run, the second only counts
-// (installed while a command runs).
-void on_interrupt();
-void count_interrupt();
 
 }  // namespace kivo

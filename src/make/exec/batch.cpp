@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "make/driver/builtins.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/builtin_state.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
 #include "platform/environment.h"

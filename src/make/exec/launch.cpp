@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "make/driver/builtins.h"
-#include "make/driver/flavour.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/builtin_state.h"
+#include "make/core/flavour.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/exec/miser.h"
 #include "make/exec/os2.h"
 #include "make/exec/response.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/exec/launch.h"
 #include "platform/exclusive_file.h"
 #include "platform/fs.h"

@@ -1,6 +1,6 @@
 #include "make/exec/redirect.h"
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 #include "shared/words.h"
 
 namespace kivo {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "make/driver/flavour.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/flavour.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/exec/launch.h"
 #include "make/exec/os2.h"
-#include "make/update/targets.h"
 #include "platform/fs.h"
 #include "shared/names.h"
 #include "shared/settings.h"

@@ -4,18 +4,17 @@
 #include <optional>
 #include <vector>
 
-#include "make/driver/builtins.h"
-#include "make/driver/flavour.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
-#include "make/driver/startup.h"
+#include "make/core/builtin_state.h"
+#include "make/core/flavour.h"
+#include "make/core/make_exit.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/miser.h"
 #include "make/exec/redirect.h"
 #include "make/exec/set_commands.h"
 #include "make/reader/directives.h"
-#include "make/update/filetime.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "shared/expand.h"
@@ -334,7 +333,7 @@ int run_lines(Target* target, ShellLine* first) {
         }
         if (status != 0 && !(e & ATTR_PRECIOUS)) {
             const std::string& file = target->file_name();
-            if (compare_file_times(file_time(file), target->time) > 0) {
+            if (compare_file_times(walk_file_time(file), target->time) > 0) {
                 make_warning("Removing %s", file.c_str());
                 file_system().remove_file(file);
             }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 #include "make/reader/attributes.h"
 
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 
 namespace kivo {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 #include "make/reader/deplines.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader.h"

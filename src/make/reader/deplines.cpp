@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "make/driver/flavour.h"
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/flavour.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/reader/attributes.h"
 #include "make/reader/library_group.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/special_targets.h"
 #include "make/reader/text_words.h"
-#include "make/update/targets.h"
 #include "shared/expand.h"
 #include "shared/location.h"
 #include "shared/macros.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/reader/loops.h"
 #include "make/reader/reader_state.h"
 #include "shared/condexpr.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/reader/directives.h"
-#include "make/update/targets.h"
 #include "shared/condexpr.h"
 #include "shared/expand.h"
 #include "shared/location.h"

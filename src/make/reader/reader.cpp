@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/reader/classify.h"
 #include "make/reader/directives.h"
 #include "make/reader/line_input.h"
 #include "make/reader/reader_state.h"
-#include "make/update/targets.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
 #include "shared/location.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "make/archives/archive_lookup.h"
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
 #include "make/update/filetime.h"
 #include "platform/fs.h"
 #include "shared/expand.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 #include "platform/dostime.h"
 #include "shared/name_table.h"
 

@@ -1,7 +1,7 @@
 #include "make/update/expansion_host.h"
 
+#include "make/core/targets.h"
 #include "make/update/dirsearch.h"
-#include "make/update/targets.h"
 #include "shared/expand.h"
 
 namespace kivo {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "make/archives/archive_lookup.h"
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 #include "make/update/dirsearch.h"
 #include "make/update/omflib.h"
 #include "platform/clock.h"

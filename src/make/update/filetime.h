@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 #include "platform/dostime.h"
 
 namespace kivo {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/reader/suffixes.h"
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"

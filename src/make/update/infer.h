@@ -2,7 +2,7 @@
 // The implicit-prerequisite search of inference rules: the suffix list
 // orders the rules (.from.to counts only when from stands after to), and
 // with CHAIN on the search may go through intermediate files.
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 
 namespace kivo {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
-#include "make/driver/startup.h"
+#include "make/core/make_exit.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
 #include "make/exec/runner.h"
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"

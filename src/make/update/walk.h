@@ -1,6 +1,6 @@
 #pragma once
 // The update walk.
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 #include "platform/dostime.h"
 
 namespace kivo {

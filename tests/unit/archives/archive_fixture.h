@@ -13,7 +13,7 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
 #include "shared/location.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "make/core/make_state.h"
 #include "make/driver/builtins.h"
-#include "make/driver/make_state.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"

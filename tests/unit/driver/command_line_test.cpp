@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/driver/command_line.h"
-#include "make/driver/make_state.h"
-#include "make/update/targets.h"
 #include "platform/process.h"
 #include "shared/location.h"
 #include "shared/macros.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "make/core/targets.h"
 #include "make/driver/listing.h"
 #include "make/reader/suffixes.h"
-#include "make/update/targets.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 

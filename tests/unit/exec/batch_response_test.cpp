@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
-#include "make/update/targets.h"
 #include "shared/macros.h"
 
 namespace kivo {

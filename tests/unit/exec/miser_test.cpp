@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
 #include "make/exec/launch.h"
 #include "make/exec/miser.h"
 #include "platform/process.h"

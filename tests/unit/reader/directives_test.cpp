@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 #include "make/reader/directives.h"
 #include "reader_fixture.h"
 #include "shared/expand.h"

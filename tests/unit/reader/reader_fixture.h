@@ -12,12 +12,13 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
+#include "make/driver/startup.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/suffixes.h"
-#include "make/update/targets.h"
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
@@ -49,6 +50,7 @@ protected:
         suffix_list() = SuffixList{};
         pvcs_declarations() = LogFileList{};
         tlib_declarations() = LogFileList{};
+        install_run_hooks();
     }
 
     // A file in the scratch directory; returns its full name.

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/driver/condition_host.h"
-#include "make/driver/make_state.h"
-#include "make/update/targets.h"
 #include "platform/fs.h"
 #include "shared/condexpr.h"
 #include "shared/macros.h"

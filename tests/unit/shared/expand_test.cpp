@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "make/core/targets.h"
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
-#include "make/update/targets.h"
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/regex.h"

@@ -6,9 +6,9 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
 #include "make/update/dirsearch.h"
-#include "make/update/targets.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "update/memory_fs.h"

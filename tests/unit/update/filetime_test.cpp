@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/update/filetime.h"
-#include "make/update/targets.h"
 #include "update/memory_fs.h"
 
 namespace kivo {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/reader/suffixes.h"
 #include "make/update/dirsearch.h"
 #include "make/update/infer.h"
-#include "make/update/targets.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "update/memory_fs.h"

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "make/core/targets.h"
 #include "make/update/filetime.h"
 #include "make/update/omflib.h"
-#include "make/update/targets.h"
 #include "update/library_image.h"
 #include "update/memory_fs.h"
 

@@ -2,13 +2,13 @@
 
 #include <initializer_list>
 
-#include "make/driver/make_state.h"
-#include "make/driver/messages.h"
+#include "make/core/make_state.h"
+#include "make/core/messages.h"
+#include "make/core/targets.h"
 #include "make/driver/startup.h"
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"
 #include "make/update/omflib.h"
-#include "make/update/targets.h"
 #include "make/update/walk.h"
 #include "shared/location.h"
 #include "shared/macros.h"
@@ -41,6 +41,7 @@ protected:
         current_location() = SourceLocation{};
         dir_search_state() = DirSearchState{};
         reset_walk_depth();
+        install_run_hooks();
         fs.files.clear();
         start_ = current_time();
     }

@@ -1,11 +1,11 @@
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <new>
 
-#include "make/driver/make_state.h"
-#include "make/driver/startup.h"
+#include "make/core/make_exit.h"
+#include "make/core/make_state.h"
 #include "shared/location.h"
 #include "shared/report.h"
 

@@ -1,6 +1,6 @@
-#include "make/update/targets.h"
+#include "make/core/targets.h"
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "make/driver/make_state.h"
+#include "make/core/make_state.h"
 
 #include "shared/names.h"
 

@@ -1,0 +1,10 @@
+#include "make/core/builtin_state.h"
+
+namespace kivo {
+
+BuiltinState& builtin_state() {
+    static BuiltinState state;
+    return state;
+}
+
+}  // namespace kivo

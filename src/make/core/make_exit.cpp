@@ -1,0 +1,26 @@
+#include "make/core/make_exit.h"
+
+#include "make/core/make_state.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+
+namespace kivo {
+
+RunHooks& run_hooks() {
+    static RunHooks hooks;
+    return hooks;
+}
+
+void make_exit(int code) {
+    ignore_interrupts();
+    if (run_hooks().finish_run) run_hooks().finish_run(code);
+    exit_process(exit_status_from_word(static_cast<unsigned>(code)));
+}
+
+FileTime walk_file_time(std::string_view name) { return run_hooks().file_time ? run_hooks().file_time(name) : 0; }
+
+void on_interrupt() { make_exit(1); }
+
+void count_interrupt() { make_state().interrupt_count = make_state().interrupt_count + 1; }
+
+}  // namespace kivo
