@@ -8,7 +8,7 @@ the graph of units must have no cycle. The layers, from the bottom:
     platform
     shared
     make/core
-    make/archives, make/exec, make/reader, make/update
+    make/archives, make/exec, make/linux, make/reader, make/update
     make/driver
 
 The other programs (gendep, kcmd, datemark, errmerge) sit above shared and
@@ -29,7 +29,7 @@ LAYERS = [
     ["platform"],
     ["shared"],
     ["make/core"],
-    ["make/archives", "make/exec", "make/reader", "make/update"],
+    ["make/archives", "make/exec", "make/linux", "make/reader", "make/update"],
     ["make/driver"],
 ]
 PROGRAMS = ["gendep", "kcmd", "datemark", "errmerge"]

@@ -1,9 +1,9 @@
-#include "make/linux/long_options.h"
+#include "make/driver/long_options.h"
 
 #include <cstdio>
 
+#include "make/core/messages.h"
 #include "make/driver/command_line.h"
-#include "make/driver/messages.h"
 #include "platform/process.h"
 #include "shared/long_options.h"
 
