@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/command_runner.h"
 #include "platform/command_tail.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -70,13 +71,13 @@ int errmerge_main(const std::vector<std::string>& words) {
     auto request = errmerge_request(words);
     if (!request) return ERRMERGE_NOT_STARTED;
     InterruptHandler previous = set_interrupt_handler(ignore_in_parent);
-    SpawnResult result = spawn_and_wait(*request);
+    SpawnResult result = command_runner().run(*request);
     if (previous)
         set_interrupt_handler(previous);
     else
         default_interrupts();
     if (!result.started) return ERRMERGE_NOT_STARTED;
-    return exit_status_from_word(result.status);
+    return result.status.exit_status();
 }
 
 }  // namespace kivo

@@ -1,8 +1,22 @@
 #include "platform/clock.h"
 
 namespace kivo {
+namespace {
 
-std::time_t now_seconds() { return std::time(nullptr); }
+class SystemClock final : public Clock {
+public:
+    std::time_t now() override { return std::time(nullptr); }
+};
+
+SystemClock system_clock;
+Clock* clock_in_force = &system_clock;
+
+}  // namespace
+
+Clock& wall_clock() { return *clock_in_force; }
+void set_wall_clock(Clock* clock) { clock_in_force = clock ? clock : &system_clock; }
+
+std::time_t now_seconds() { return wall_clock().now(); }
 FileTime current_file_time() { return pack_dos_time(now_seconds()); }
 
 }  // namespace kivo

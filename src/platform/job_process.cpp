@@ -73,7 +73,7 @@ std::vector<EndedJob> collect_ended_jobs() {
         pid_t pid = ::waitpid(-1, &wait_status, WNOHANG);
         if (pid < 0 && errno == EINTR) continue;
         if (pid <= 0) break;
-        ended.push_back({pid, std::nullopt, status_word_from_wait(wait_status)});
+        ended.push_back({pid, std::nullopt, status_word_from_wait(wait_status).word()});
     }
     if (ended.empty()) return ended;
     // A process writes its report before it ends: all are in the pipe now.

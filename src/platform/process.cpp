@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/jobserver.h"
+#include "platform/status_word.h"
 
 namespace kivo {
 namespace {
@@ -27,12 +28,7 @@ void exit_process(int status) {
     std::_Exit(status);
 }
 
-int exit_status_from_word(unsigned word) {
-    if (word == 0) return 0;
-    if (word & 0xFF) return static_cast<int>(word & 0xFF);
-    if (word == STATUS_INTERRUPTED) return 130;
-    return 1;
-}
+int exit_status_from_word(unsigned word) { return StatusWord(word).exit_status(); }
 
 OsVersion os_version() {
     struct utsname name;

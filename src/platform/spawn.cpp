@@ -1,5 +1,7 @@
 #include "platform/spawn.h"
 
+#include "platform/command_runner.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "platform/command_tail.h"
 #include "platform/environment.h"
@@ -58,74 +61,130 @@ std::vector<std::string> argv_from_tail(const std::string& argv0, const std::str
     return argv;
 }
 
-unsigned status_word_from_wait(int wait_status) {
-    if (WIFEXITED(wait_status)) return static_cast<unsigned>(WEXITSTATUS(wait_status)) & 0xFF;
+StatusWord status_word_from_wait(int wait_status) {
+    if (WIFEXITED(wait_status)) return StatusWord::exited(static_cast<unsigned>(WEXITSTATUS(wait_status)));
     if (WIFSIGNALED(wait_status)) {
         int sig = WTERMSIG(wait_status);
-        if (sig == SIGINT) return 0x100;
-        return STATUS_SIGNALLED + (static_cast<unsigned>(sig) & 0xFF);
+        if (sig == SIGINT) return StatusWord::interrupted();
+        return StatusWord::signalled(static_cast<unsigned>(sig));
     }
-    return STATUS_SIGNALLED;
+    return StatusWord::signalled(0);
 }
 
-SpawnResult spawn_and_wait(const SpawnRequest& request) {
-    SpawnResult result;
+namespace {
+
+// The child's standard handles as the request asks for them.
+struct ChildHandles {
     Descriptors open_files;
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    int error = 0;
+    std::string failed_file;
 
-    auto redirect = [&](const std::string& name, int flags, int target) {
+    explicit ChildHandles(const SpawnRequest& request) {
+        posix_spawn_file_actions_init(&actions);
+        auto output_flags = [](const SpawnRedirect& r) { return O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC); };
+        bool ready = true;
+        if (request.input) ready = redirect(*request.input, O_RDONLY, 0);
+        if (ready && request.output) ready = redirect(request.output->file, output_flags(*request.output), 1);
+        if (ready && request.error_to_output)
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        else if (ready && request.error)
+            redirect(request.error->file, output_flags(*request.error), 2);
+    }
+    ~ChildHandles() { posix_spawn_file_actions_destroy(&actions); }
+    ChildHandles(const ChildHandles&) = delete;
+    ChildHandles& operator=(const ChildHandles&) = delete;
+
+    bool ready() const { return error == 0; }
+
+private:
+    bool redirect(const std::string& name, int flags, int target) {
         int fd = open_for_child(name, flags);
         if (fd < 0) {
-            result.error = errno;
-            result.failed_file = name;
+            error = errno;
+            failed_file = name;
             return false;
         }
         open_files.fds.push_back(fd);
         posix_spawn_file_actions_adddup2(&actions, fd, target);
         return true;
-    };
-    auto output_flags = [](const SpawnRedirect& r) { return O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC); };
-    bool ready = true;
-    if (request.input) ready = redirect(*request.input, O_RDONLY, 0);
-    if (ready && request.output) ready = redirect(request.output->file, output_flags(*request.output), 1);
-    if (ready && request.error_to_output)
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else if (ready && request.error)
-        ready = redirect(request.error->file, output_flags(*request.error), 2);
-    if (!ready) {
-        posix_spawn_file_actions_destroy(&actions);
-        return result;
+    }
+};
+
+class HostCommandRunner final : public CommandRunner {
+public:
+    StartedProgram start(const SpawnRequest& request) override {
+        StartedProgram started;
+        ChildHandles handles(request);
+        if (!handles.ready()) {
+            started.error = handles.error;
+            started.failed_file = handles.failed_file;
+            return started;
+        }
+        ChildVectors vectors(request);
+        pid_t pid = 0;
+        int error = ::posix_spawn(&pid, request.program.c_str(), &handles.actions, nullptr, vectors.argv.data(),
+                                  vectors.envp.data());
+        if (error != 0) {
+            started.error = error;
+            return started;
+        }
+        running_.insert(pid);
+        started.id = pid;
+        return started;
     }
 
-    ChildVectors vectors(request);
-    pid_t pid = 0;
-    int error =
-        ::posix_spawn(&pid, request.program.c_str(), &actions, nullptr, vectors.argv.data(), vectors.envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        result.error = error;
-        return result;
+    StatusWord wait(ProcessId id) override { return reap(id).status; }
+
+    std::optional<FinishedProgram> wait_any() override {
+        if (running_.empty()) return std::nullopt;
+        return reap(first_ended());
     }
-    result.started = true;
-    int wait_status = 0;
-    for (;;) {
-        pid_t done = ::waitpid(pid, &wait_status, 0);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) {
-            result.status = STATUS_SIGNALLED;
-            return result;
+
+    int replace_process(const SpawnRequest& request) override {
+        ChildVectors vectors(request);
+        std::fflush(nullptr);
+        ::execve(request.program.c_str(), vectors.argv.data(), vectors.envp.data());
+        return errno;
+    }
+
+private:
+    // One of the programs started here that has ended, or will end: the
+    // system is asked which child ended without reaping it, so that
+    // children other parts of this process wait for are left to them.
+    // When such a child is the first to end, the wait is for any one
+    // program of this runner.
+    pid_t first_ended() const {
+        if (running_.size() > 1) {
+            siginfo_t info{};
+            int answer;
+            do answer = ::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT);
+            while (answer < 0 && errno == EINTR);
+            if (answer == 0 && running_.count(info.si_pid)) return info.si_pid;
+        }
+        return *running_.begin();
+    }
+
+    // The one wait loop: waits for the program through interrupts; a wait
+    // the system refuses counts as an abnormal end.
+    FinishedProgram reap(pid_t which) {
+        running_.erase(which);
+        for (;;) {
+            int wait_status = 0;
+            pid_t done = ::waitpid(which, &wait_status, 0);
+            if (done == which) return {done, status_word_from_wait(wait_status)};
+            if (done < 0 && errno != EINTR) return {which, StatusWord::signalled(0)};
         }
     }
-    result.status = status_word_from_wait(wait_status);
-    return result;
-}
 
-int exec_in_place(const SpawnRequest& request) {
-    ChildVectors vectors(request);
-    std::fflush(nullptr);
-    ::execve(request.program.c_str(), vectors.argv.data(), vectors.envp.data());
-    return errno;
+    std::set<pid_t> running_;
+};
+
+}  // namespace
+
+CommandRunner& host_command_runner() {
+    static HostCommandRunner runner;
+    return runner;
 }
 
 bool duplicate_handle(int source, int target) {

@@ -1,12 +1,14 @@
 #pragma once
-// Starting a program and waiting for it, with the DOS status word as the
-// answer: exit code n gives 0x00nn, the interrupt (SIGINT) 0x100, and any
-// other signal 0x400 + the signal number (a high byte of 4 or more, which
-// DOS never used). Standard input, output and error may be redirected for
-// the child alone; this process keeps its own handles.
+// What starting a program takes and gives: the program, its arguments
+// and redirections, and the DOS status word as the answer (see
+// status_word.h). Standard input, output and error may be redirected for
+// the child alone; this process keeps its own handles. The starts
+// themselves go through command_runner.h.
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/status_word.h"
 
 namespace kivo {
 
@@ -26,31 +28,19 @@ struct SpawnRequest {
 
 struct SpawnResult {
     bool started = false;
-    unsigned status = 0;      // the status word, when started
+    StatusWord status;        // when started
     int error = 0;            // errno, when not started (or a redirection failed)
     std::string failed_file;  // the redirection file that could not be opened
 
     std::string error_text() const;
 };
 
-// Starts the program with the current environment (environment()) and
-// waits for it. Interrupts arriving meanwhile reach the handler in force
-// and do not end the wait.
-SpawnResult spawn_and_wait(const SpawnRequest& request);
-
-// Replaces this process by the program (make's overlay start), with the
-// current environment; the request's redirections are not applied (the
-// caller's own handles are inherited). Returns only when the start
-// failed, with the errno.
-int exec_in_place(const SpawnRequest& request);
-
 // argv for a program from its command tail: argv[0], then the tail split
 // by the DOS C runtime's rules.
 std::vector<std::string> argv_from_tail(const std::string& argv0, const std::string& tail);
 
-inline constexpr unsigned STATUS_SIGNALLED = 0x400;
 // The status word of a waitpid() status.
-unsigned status_word_from_wait(int wait_status);
+StatusWord status_word_from_wait(int wait_status);
 
 // Makes handle `target` a duplicate of handle `source` in this process
 // (errmerge points standard error at standard output so).

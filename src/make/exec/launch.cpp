@@ -12,6 +12,7 @@
 #include "make/exec/miser.h"
 #include "make/exec/os2.h"
 #include "make/exec/response.h"
+#include "platform/command_runner.h"
 #include "platform/command_tail.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -67,12 +68,12 @@ int start(SpawnRequest& request, bool miser) {
         return miser_start(request);
     }
     if (overlay_exec()) {
-        int error = exec_in_place(request);
+        int error = command_runner().replace_process(request);
         return not_started(std::strerror(error));
     }
-    SpawnResult result = spawn_and_wait(request);
+    SpawnResult result = command_runner().run(request);
     if (!result.started) return not_started(result.error_text());
-    return static_cast<int>(result.status);
+    return static_cast<int>(result.status.word());
 }
 
 std::string interpreter_path() {

@@ -8,6 +8,7 @@
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/launch.h"
+#include "platform/command_runner.h"
 #include "platform/exclusive_file.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -86,7 +87,7 @@ int miser_start(const SpawnRequest& request) {
 
     SpawnResult child;
     if (paged_out) {
-        if (!break_seen()) child = spawn_and_wait(request);
+        if (!break_seen()) child = command_runner().run(request);
         if (verbose) say("Paging from disk ... ");
         if (!page_in(name)) {
             // There is no way back to make's state: end at once, as the
@@ -99,13 +100,13 @@ int miser_start(const SpawnRequest& request) {
     }
     remove_paging_file(name, held);
 
-    if (break_seen()) return static_cast<int>(STATUS_INTERRUPTED);
+    if (break_seen()) return static_cast<int>(StatusWord::interrupted().word());
     if (!paged_out) return MISER_CANT_WRITE;
     if (!child.started) {
         launch_state().last_error = child.error_text();
         return STATUS_NOT_STARTED;
     }
-    return static_cast<int>(child.status);
+    return static_cast<int>(child.status.word());
 }
 
 }  // namespace kivo

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "errmerge/errmerge.h"
+#include "platform/command_runner.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
 #include "support/fake_environment.h"
@@ -48,7 +51,7 @@ protected:
     SpawnResult sh(const std::string& script, SpawnRequest request = {}) const {
         request.program = "/bin/sh";
         request.argv = {"sh", "-c", script};
-        return spawn_and_wait(request);
+        return host_command_runner().run(request);
     }
 
     std::string dir_;
@@ -57,13 +60,16 @@ protected:
 };
 
 TEST_F(SpawnTest, StatusWordsFollowTheHostProfile) {
-    EXPECT_EQ(sh("exit 0").status, 0u);
-    EXPECT_EQ(sh("exit 7").status, 7u);
-    EXPECT_EQ(sh("exit 255").status, 255u);
-    EXPECT_EQ(sh("kill -INT $$").status, 0x100u);
-    unsigned killed = sh("kill -KILL $$").status;
-    EXPECT_GE(killed >> 8, 4u);
-    EXPECT_EQ(killed & 0xFF, static_cast<unsigned>(SIGKILL));
+    EXPECT_EQ(sh("exit 0").status, StatusWord());
+    EXPECT_EQ(sh("exit 7").status, StatusWord::exited(7));
+    EXPECT_EQ(sh("exit 255").status.exit_code(), 255u);
+    StatusWord interrupted = sh("kill -INT $$").status;
+    EXPECT_TRUE(interrupted.was_interrupted());
+    EXPECT_EQ(interrupted.word(), 0x100u);
+    StatusWord killed = sh("kill -KILL $$").status;
+    EXPECT_EQ(killed.termination(), Termination::signalled);
+    EXPECT_EQ(killed.signal(), static_cast<unsigned>(SIGKILL));
+    EXPECT_EQ(killed.exit_status(), SIGKILL);
 }
 
 TEST_F(SpawnTest, RedirectsTheChildAlone) {
@@ -99,18 +105,44 @@ TEST_F(SpawnTest, FailuresToStartSayWhy) {
     SpawnRequest request;
     request.program = path("missing");
     request.argv = {"missing"};
-    SpawnResult result = spawn_and_wait(request);
+    SpawnResult result = host_command_runner().run(request);
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.error, ENOENT);
     EXPECT_EQ(result.error_text(), "No such file or directory");
 
-    EXPECT_EQ(exec_in_place(request), ENOENT);
+    EXPECT_EQ(host_command_runner().replace_process(request), ENOENT);
 
     request = {};
     request.input = path("no-input");
     result = sh("true", request);
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.failed_file, path("no-input"));
+}
+
+// Each program blocks until the other opens the pipe between them, so the
+// test passes only when both really run at once.
+TEST_F(SpawnTest, ProgramsStartedTogetherRunAtOnceAndAreWaitedForInAnyOrder) {
+    std::string pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CommandRunner& runner = host_command_runner();
+    auto sh_start = [&](const std::string& script) {
+        SpawnRequest request;
+        request.program = "/bin/sh";
+        request.argv = {"sh", "-c", script};
+        return runner.start(request);
+    };
+    StartedProgram reader = sh_start("read line < '" + pipe + "'; test \"$line\" = hello && exit 3");
+    StartedProgram writer = sh_start("echo hello > '" + pipe + "'; exit 4");
+    ASSERT_TRUE(reader.started());
+    ASSERT_TRUE(writer.started());
+    std::map<ProcessId, unsigned> codes;
+    for (int i = 0; i < 2; ++i) {
+        auto done = runner.wait_any();
+        ASSERT_TRUE(done);
+        codes[done->id] = done->status.exit_code();
+    }
+    EXPECT_EQ(codes, (std::map<ProcessId, unsigned>{{reader.id, 3u}, {writer.id, 4u}}));
+    EXPECT_FALSE(runner.wait_any());
 }
 
 TEST_F(SpawnTest, ErrmergeRunsBatchFilesThroughTheInterpreter) {

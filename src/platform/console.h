@@ -1,0 +1,27 @@
+#pragma once
+// Standard output and standard error as make and gendep write them:
+// buffered text, flushed before a child program or another writer uses
+// the handles. Behind an interface so that tests can capture what is
+// written without touching the handles.
+#include <string_view>
+
+namespace kivo {
+
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void write_output(std::string_view text) = 0;
+    virtual void write_error(std::string_view text) = 0;
+    // Both streams out to their handles.
+    virtual void flush() = 0;
+};
+
+Console& console();
+// nullptr restores the process's standard output and error.
+void set_console(Console* console);
+
+// printf-style writes to the console's standard output and error.
+void print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kivo
