@@ -126,13 +126,13 @@ void stamp_file(const std::string& shown, const std::string& name, const DirEntr
                     written = true;
                     in_place = true;
                     if (!file->seek(*place.existing) || !file->write(bytes.data(), bytes.size()))
-                        datemark_message("can't write timestamp");
+                        datemark_message(shown + ": can't write timestamp");
                 }
             } else {
                 switch (insert_stamp(*file, name, place.insert_at, bytes, time)) {
                     case InsertResult::done: written = true; break;
-                    case InsertResult::no_room: datemark_message("can't make room for timestamp"); break;
-                    case InsertResult::no_write: datemark_message("can't write timestamp"); break;
+                    case InsertResult::no_room: datemark_message(shown + ": can't make room for timestamp"); break;
+                    case InsertResult::no_write: datemark_message(shown + ": can't write timestamp"); break;
                 }
             }
             file.reset();

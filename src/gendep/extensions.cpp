@@ -35,7 +35,7 @@ void apply_vpath(std::string_view ext, bool is_default, const Macro& m) {
         if (c == ';') c = ' ';
     SearchList dirs;
     for (const std::string& word : split_words(text)) {
-        std::string dir = normalise_separators(word);
+        std::string dir = normalise_directory_separators(word);
         canonical_path(dir);
         if (dir.empty()) continue;
         if (dirs.empty()) {

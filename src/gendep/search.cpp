@@ -13,6 +13,9 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The path separator of this host.
+constexpr char HOST_SEPARATOR = '/';
+
 // The separator a path is written with, as directories are joined here.
 char separator_of(std::string_view path) {
     return path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos ? '\\' : '/';
@@ -63,17 +66,34 @@ SearchDir make_search_dir(std::string_view directory, bool system) {
     return dir;
 }
 
-std::string normalise_separators(std::string_view path) {
+namespace {
+
+std::string undouble_backslashes(std::string_view path) {
     std::string out;
     out.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
         out += path[i];
         if (path[i] == '\\' && i + 1 < path.size() && path[i + 1] == '\\') ++i;
     }
-    char separator = separator_of(out);
-    for (char& c : out)
-        if (is_separator(c)) c = separator;
     return out;
+}
+
+std::string with_separator(std::string path, char separator) {
+    for (char& c : path)
+        if (is_separator(c)) c = separator;
+    return path;
+}
+
+}  // namespace
+
+std::string normalise_separators(std::string_view path) {
+    return with_separator(undouble_backslashes(path), HOST_SEPARATOR);
+}
+
+std::string normalise_directory_separators(std::string_view path) {
+    std::string out = undouble_backslashes(path);
+    const char separator = separator_of(out);
+    return with_separator(std::move(out), separator);
 }
 
 void canonical_path(std::string& path) {
@@ -143,9 +163,8 @@ bool on_vpath(std::string_view path) {
 int find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
     for (std::size_t i = first; i < dirs.size(); ++i) {
         const SearchDir& dir = dirs[i];
-        std::string path = is_current_directory(dir.path) ? std::string() : dir.path;
-        path += name;
-        out = normalise_separators(path);
+        out = is_current_directory(dir.path) ? std::string() : dir.path;
+        out += normalise_separators(name);
         canonical_path(out);
         if (!is_normal_file(out)) continue;
         if (dir.system && gendep_options().dependency_mode != DEP_SYSTEM) return FOUND_SYSTEM_SKIPPED;

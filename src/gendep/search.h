@@ -27,9 +27,14 @@ inline constexpr int FOUND_SYSTEM_SKIPPED = 4;
 // already ends in `\`, `/` or `:`.
 SearchDir make_search_dir(std::string_view directory, bool system = false);
 
-// A doubled backslash becomes one, and every `\` or `/` becomes the
-// separator the text is written with (`\` when it holds no `/`).
+// A doubled backslash becomes one, and every `\` or `/` becomes the path
+// separator of this host, `/`.
 std::string normalise_separators(std::string_view path);
+
+// For a directory of a VPATH list, which keeps the way it is written: a
+// doubled backslash becomes one, and every `\` or `/` becomes the separator
+// the text is written with (`\` when it holds no `/`).
+std::string normalise_directory_separators(std::string_view path);
 
 // In place, after an optional drive: runs of separators become one, "."
 // components are dropped, and "x/.." pairs cancel (a leading ".." stays).
@@ -56,7 +61,8 @@ const SearchList& vpath_dirs_for(std::string_view name);
 bool on_vpath(std::string_view path);
 
 // Looks for `name` in each directory of `dirs` from `first` on; `out`
-// holds the path when found.
+// holds the path when found: the directory as written, then the name with
+// its separators normalised.
 int find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
 
 // find_along, except that an absolute name is not searched: it is found

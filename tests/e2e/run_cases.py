@@ -259,6 +259,24 @@ def run_case(case, bin_dir, source_dir, keep):
     return failures
 
 
+def missing_outside_files(shared, cases, source_dir):
+    """The copied files that lie outside the source tree and are absent."""
+    places = {"bin": "", "tmp": "", "source": source_dir}
+    root = os.path.realpath(source_dir) + os.sep
+    missing = []
+    for case in [shared] + cases:
+        for source in case["copies"].values():
+            path = os.path.realpath(substitute(source, places))
+            if not path.startswith(root) and not os.path.exists(path) and path not in missing:
+                missing.append(path)
+    return missing
+
+
+# What CTest is told (SKIP_RETURN_CODE) when a file needs files from outside
+# the repository that this checkout does not have beside it.
+SKIP_STATUS = 77
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -270,11 +288,19 @@ def main():
     bin_dir = os.path.abspath(args.bin)
     failed = 0
     total = 0
+    skipped = 0
     for path in args.files:
         shared, cases = parse(path)
         if not cases:
             cases = [shared]
             shared = new_case("(shared)")
+        missing = missing_outside_files(shared, cases, os.path.abspath(args.source))
+        if missing:
+            skipped += 1
+            print(f"SKIPPED {os.path.basename(path)}: needs files outside the repository that are absent:")
+            for name in missing:
+                print(f"  {name}")
+            continue
         for case in cases:
             if args.only and args.only not in case["name"]:
                 continue
@@ -288,7 +314,11 @@ def main():
             else:
                 print(f"ok   {os.path.basename(path)}: {case['name']}")
     print(f"{total - failed} of {total} cases passed")
-    return 1 if failed or total == 0 else 0
+    if failed:
+        return 1
+    if total == 0:
+        return SKIP_STATUS if skipped else 1
+    return 0
 
 
 if __name__ == "__main__":

@@ -209,8 +209,8 @@ TEST_F(StampTest, AFailedInsertionLeavesTheFileByteForByteUnchanged) {
         faulty.budget = cut;
         std::string out = stamp("big.obj", entry);
         bool in_stamp = cut >= static_cast<long>(head.size()) && cut < static_cast<long>(head.size()) + 10;
-        EXPECT_EQ(
-            out, in_stamp ? "KIVO datemark: can't write timestamp\n" : "KIVO datemark: can't make room for timestamp\n")
+        EXPECT_EQ(out, in_stamp ? "KIVO datemark: big.obj: can't write timestamp\n"
+                                : "KIVO datemark: big.obj: can't make room for timestamp\n")
             << cut;
         EXPECT_EQ(contents("big.obj"), original) << cut;
         EXPECT_EQ(time_of("big.obj"), entry.status.time) << cut;
@@ -223,7 +223,7 @@ TEST_F(StampTest, AFailedRenameLeavesTheFileUnchanged) {
     DirEntry entry = make("a.obj", original);
     FaultyFileSystem faulty;
     faulty.refuse_rename = true;
-    EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: can't make room for timestamp\n");
+    EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: a.obj: can't make room for timestamp\n");
     EXPECT_EQ(contents("a.obj"), original);
     EXPECT_EQ(listing(), std::vector<std::string>{"a.obj"});
 }
@@ -256,7 +256,7 @@ TEST_F(StampTest, AFailedRewriteIsReported) {
     DirEntry entry = make("a.obj", original);
     FaultyFileSystem faulty;
     faulty.budget = 0;
-    EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: can't write timestamp\n");
+    EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: a.obj: can't write timestamp\n");
     EXPECT_EQ(contents("a.obj"), original);
 }
 

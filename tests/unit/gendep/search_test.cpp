@@ -38,9 +38,12 @@ TEST_F(GendepSearch, CanonicalPath) {
     }
 }
 
-TEST_F(GendepSearch, SeparatorsFollowTheWayThePathIsWritten) {
-    EXPECT_EQ(normalise_separators("..\\\\inc\\x.h"), "..\\inc\\x.h");
+TEST_F(GendepSearch, SeparatorsOfNamesBecomeTheHostsAndDirectoriesKeepTheirs) {
+    EXPECT_EQ(normalise_separators("..\\\\inc\\x.h"), "../inc/x.h");
     EXPECT_EQ(normalise_separators("..\\inc/sys\\x.h"), "../inc/sys/x.h");
+    EXPECT_EQ(normalise_separators("sub\\x.h"), "sub/x.h");
+    EXPECT_EQ(normalise_directory_separators("..\\\\inc\\sys"), "..\\inc\\sys");
+    EXPECT_EQ(normalise_directory_separators("..\\inc/sys"), "../inc/sys");
     EXPECT_EQ(make_search_dir("..\\inc").path, "..\\inc\\");
     EXPECT_EQ(make_search_dir("inc").path, "inc/");
     EXPECT_EQ(make_search_dir("c:").path, "c:");
@@ -63,6 +66,8 @@ TEST_F(GendepSearch, FindAlongTellsWhereTheFileWas) {
     EXPECT_EQ(out, "here.h");
     EXPECT_EQ(find_along(out, "HERE.H", dirs), FOUND_HERE);  // the host matches without case
     EXPECT_EQ(find_along(out, "there.h", dirs), FOUND_ON_VPATH);
+    EXPECT_EQ(out, "inc/there.h");
+    EXPECT_EQ(find_along(out, "inc\\there.h", dirs), FOUND_ON_VPATH);  // a DOS-style name
     EXPECT_EQ(out, "inc/there.h");
     EXPECT_EQ(find_along(out, "std.h", dirs), FOUND_SYSTEM_SKIPPED);
     EXPECT_EQ(find_along(out, "here.h", dirs, 1), FOUND_SYSTEM_SKIPPED);
