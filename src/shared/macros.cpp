@@ -43,6 +43,11 @@ Macro* macro_find(std::string_view name) { return macro_table().index.find(name)
 
 Macro* macro_lookup(std::string_view name, bool quiet) {
     if (Macro* m = macro_find(name)) {
+        if (m->flags & MF_UNDEFINED) {
+            if ((shared_settings().debug_flags & DBG_MACRO_WARN) && !quiet)
+                report_warning("Macro `%.*s' not found", static_cast<int>(name.size()), name.data());
+            return nullptr;
+        }
         if (m->flags & MF_MAKE) macro_table().make_reference_seen = true;
         return m;
     }
@@ -78,6 +83,8 @@ Macro* macro_define(std::string_view name, std::optional<std::string> value, std
     if (m && m->precedence > precedence) return m;
     if (m) {
         m->where = nullptr;
+    } else if ((m = macro_find(name))) {
+        m->flags = flags;  // an undefined record, defined anew
     } else {
         m = macro_create(name);
         m->flags = flags;
@@ -86,6 +93,13 @@ Macro* macro_define(std::string_view name, std::optional<std::string> value, std
     m->precedence = precedence;
     record_origin(m);
     return m;
+}
+
+void macro_undefine(std::string_view name, std::int16_t highest) {
+    Macro* m = macro_lookup(macro_name_part(name), true);
+    if (!m || m->precedence > highest) return;
+    m->value.reset();
+    m->flags |= MF_UNDEFINED;
 }
 
 void macro_append(std::string_view name, std::string_view text, std::int16_t precedence) {

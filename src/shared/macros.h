@@ -17,6 +17,8 @@ struct Target;  // make's target record; macros such as `?` designate one
 // Macro flags.
 inline constexpr std::uint16_t MF_EXPANDING = 0x0001;
 inline constexpr std::uint16_t MF_DYNAMIC = 0x0002;
+// Removed by an undef: found by no lookup until defined again.
+inline constexpr std::uint16_t MF_UNDEFINED = 0x0004;
 inline constexpr std::uint16_t MF_HIDDEN = 0x0008;
 inline constexpr std::uint16_t MF_MAKE = 0x0010;
 inline constexpr std::uint16_t MF_NEWER = 0x0040;
@@ -67,6 +69,11 @@ Macro* macro_lookup(std::string_view name, bool quiet);
 // name either way.
 Macro* macro_define(std::string_view name, std::optional<std::string> value, std::uint16_t flags,
                     std::int16_t precedence);
+
+// Removes the definition of a name (an environment variable too) when its
+// precedence is at most `highest`; later lookups find nothing, the
+// environment is not read again, and a definition brings it back.
+void macro_undefine(std::string_view name, std::int16_t highest);
 
 // `NAME += text`.
 void macro_append(std::string_view name, std::string_view text, std::int16_t precedence);

@@ -5,6 +5,7 @@
 #include "make/core/messages.h"
 #include "make/reader/deplines.h"
 #include "make/reader/directives.h"
+#include "make/reader/foreign.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
 #include "shared/expand.h"
@@ -58,6 +59,7 @@ void classify_line(std::string_view text) {
     std::string_view rest = skip_white(text);
     if (rest.empty()) return;
     if (indented && !reader_state().current_targets.empty()) {
+        note_foreign_shell_line(rest);
         add_shell_line(rest);
         return;
     }
@@ -76,14 +78,20 @@ void classify_line(std::string_view text) {
         }
         std::size_t semicolon = after.find(';');
         std::string_view prerequisites = after.substr(0, semicolon);
+        note_foreign_targets(targets);
         do_dependency_line(targets, prerequisites, kind);
-        if (semicolon != std::string_view::npos) add_shell_line(after.substr(semicolon + 1));
+        if (semicolon != std::string_view::npos) {
+            note_foreign_shell_line(after.substr(semicolon + 1));
+            add_shell_line(after.substr(semicolon + 1));
+        }
         return;
     }
     if (indented) {
+        note_foreign_shell_line(rest);
         add_shell_line(rest);
         return;
     }
+    if (note_foreign_line(rest)) return;
     if (shared_settings().debug_flags & DBG_TRACE) {
         std::string shown(rest);
         make_warning("unrecognized line `%s'", shown.c_str());

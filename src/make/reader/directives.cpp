@@ -1,5 +1,6 @@
 #include "make/reader/directives.h"
 
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "shared/condexpr.h"
 #include "shared/expand.h"
 #include "shared/location.h"
+#include "shared/macros.h"
 #include "shared/names.h"
 #include "shared/words.h"
 
@@ -23,10 +25,15 @@ DirectiveState& directive_state() {
 
 namespace {
 
-enum class Conditional { if_, elif, else_, endif, error, abort };
+// ifdef, ifndef, undef and message come from the neighbouring DOS makes.
+enum class Conditional { if_, ifdef, ifndef, elif, else_, endif, error, abort, undef, message };
 
 std::optional<Conditional> conditional_keyword(std::string_view word) {
     if (names_equal(word, "if")) return Conditional::if_;
+    if (names_equal(word, "ifdef")) return Conditional::ifdef;
+    if (names_equal(word, "ifndef")) return Conditional::ifndef;
+    if (names_equal(word, "undef")) return Conditional::undef;
+    if (names_equal(word, "message")) return Conditional::message;
     if (names_equal(word, "elif") || names_equal(word, "elseif")) return Conditional::elif;
     if (names_equal(word, "else")) return Conditional::else_;
     if (names_equal(word, "endif")) return Conditional::endif;
@@ -46,21 +53,64 @@ std::string_view keyword_of(std::string_view line) {
 
 int skipped_or_ordinary() { return directive_state().active[directive_state().if_level] ? 0 : 1; }
 
+// The macro name of ifdef, ifndef and undef: the first word of the argument.
+std::string_view name_argument(const std::string& argument, std::string_view keyword) {
+    std::string_view name = first_word(skip_white(argument));
+    if (name.empty()) make_fatal("Bad %.*s `%s'", static_cast<int>(keyword.size()), keyword.data(), argument.c_str());
+    return name;
+}
+
+void open_level(int value) {
+    DirectiveState& s = directive_state();
+    push_if_level();
+    unsigned level = s.if_level;
+    s.part[level] = PART_IF;
+    s.if_line[level] = current_location().line;
+    set_active(level, value);
+    s.taken[level] = value;
+}
+
+// Whether a word is a keyword of some directive, in any case: include
+// (read by the reader), the loops (an ordinary line at read time) and a
+// keyword in capitals after .NOIG are then no directive, as the dialect
+// says, but they are not unknown either.
+bool known_keyword(std::string_view keyword) {
+    std::string lower(keyword);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr std::string_view known[] = {"if",    "elif",  "elseif",   "else",   "endif",   "error",
+                                                 "abort", "ifdef", "ifndef",   "undef",  "message", "while",
+                                                 "end",   "break", "continue", "foreach"};
+    for (std::string_view word : known)
+        if (lower == word) return true;
+    return lower.starts_with("include");
+}
+
+// A word after the directive character that names no directive.
+void warn_unknown(std::string_view keyword) {
+    if (keyword.empty() || known_keyword(keyword)) return;
+    std::string shown(keyword);
+    make_warning("unknown directive `%s'", shown.c_str());
+}
+
 // The table of actions by the part of the innermost level.
 int conditional_action(Conditional keyword, const std::string& argument, bool run_time) {
     DirectiveState& s = directive_state();
     char directive_char = reader_state().directive_char;
     switch (keyword) {
-        case Conditional::if_: {
-            push_if_level();
-            unsigned level = s.if_level;
-            s.part[level] = PART_IF;
-            s.if_line[level] = current_location().line;
-            int v = evaluate_condition(argument);
-            set_active(level, v);
-            s.taken[level] = v;
+        case Conditional::if_: open_level(evaluate_condition(argument)); return 1;
+        case Conditional::ifdef: open_level(macro_is_defined(name_argument(argument, "ifdef"))); return 1;
+        case Conditional::ifndef: open_level(!macro_is_defined(name_argument(argument, "ifndef"))); return 1;
+        case Conditional::undef:
+            if (s.active[s.if_level]) macro_undefine(name_argument(argument, "undef"), PREC_MAKEFILE);
             return 1;
-        }
+        case Conditional::message:
+            if (s.active[s.if_level]) {
+                std::string_view text = skip_white(argument);
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            }
+            return 1;
         case Conditional::elif: {
             unsigned level = s.if_level;
             if (s.part[level] != PART_IF) mismatch();
@@ -129,7 +179,10 @@ int directive(std::string_view line, const ShellLine** position) {
     std::string_view keyword = keyword_of(line);
     std::optional<Conditional> conditional = conditional_keyword(keyword);
     std::optional<LoopKeyword> loop = position ? loop_keyword(keyword) : std::nullopt;
-    if (!conditional && !loop) return skipped_or_ordinary();
+    if (!conditional && !loop) {
+        warn_unknown(keyword);
+        return skipped_or_ordinary();
+    }
 
     std::string_view written = directive_argument(line);
     // The runner has expanded the whole line already.

@@ -24,6 +24,7 @@ struct ReaderState {
     ShellLine* list_head = nullptr;
     ShellLine* list_tail = nullptr;
     unsigned open_makefiles = 0;
+    unsigned foreign_seen = 0;  // ForeignConstruct bits already reported
 };
 
 ReaderState& reader_state();

@@ -61,7 +61,7 @@ TEST_F(DirectiveReading, ConditionalsSelectTheLinesRead) {
         // Loops are run-time only: while is an ordinary line here.
         {"!while 0\nX = a\n", "a"},
         // A word that only begins like a keyword is no directive.
-        {"!ifdef X\nX = a\n", "a"},
+        {"!ifx X\nX = a\n", "a"},
     };
     for (const Selection& c : cases) {
         reset();
@@ -233,7 +233,7 @@ TEST_F(DirectiveRunning, ConditionalsSelectCommands) {
               (Names{"echo end"}));
     EXPECT_EQ(directive_state().if_level, 0u);
     // Shell lines that only look like directives are commands.
-    EXPECT_EQ(run({"!ifdef x", "!include x"}), (Names{"!ifdef x", "!include x"}));
+    EXPECT_EQ(run({"!include x"}), (Names{"!include x"}));
     shared_settings().ignore_case = false;
     EXPECT_EQ(run({"!IF 0", "!WHILE 0"}), (Names{"!IF 0", "!WHILE 0"}));
 }
