@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "make/driver/messages.h"
+#include "make/core/messages.h"
 #include "make/reader/reader_state.h"
 #include "shared/words.h"
 
