@@ -71,7 +71,7 @@ struct Tree {
         make_state().options.dir_snapshot = snapshot;
         dir_search_state() = DirSearchState{};
         macro_define("VPATH", std::string(VPATH_TEXT), 0, PREC_MAKEFILE);
-        Target* all = lookup_target("all", true, 1);
+        Target* all = define_target("all", RuleColons::single);
         all->commands = new_shell_line("makefile", 1, "build $@");
         for (const std::string& name : names) add_prereq(all, name);
         setup_search_paths();
@@ -98,7 +98,7 @@ void walk(benchmark::State& state, bool snapshot) {
         tree.fs.finds = 0;
         tree.build(snapshot);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(update_target(lookup_target("all", false, 0), nullptr));
+        benchmark::DoNotOptimize(update_target(find_target("all"), nullptr));
         if (make_state().made_something) state.SkipWithError("something was out of date");
         if (tree.fs.finds != (snapshot ? 5 : 0)) state.SkipWithError("a directory was listed twice");
     }

@@ -60,9 +60,9 @@ struct Programs {
         make_state() = MakeState{};
         dir_search_state() = DirSearchState{};
         suffix_list().entries = suffixes;
-        lookup_target(".c.obj", true, 1)->commands = new_shell_line("makefile", 1, "cl -c $<");
-        lookup_target(".obj.exe", true, 1)->commands = new_shell_line("makefile", 2, "link $<");
-        Target* all = lookup_target("all", true, 1);
+        define_target(".c.obj", RuleColons::single)->commands = new_shell_line("makefile", 1, "cl -c $<");
+        define_target(".obj.exe", RuleColons::single)->commands = new_shell_line("makefile", 2, "link $<");
+        Target* all = define_target("all", RuleColons::single);
         for (const std::string& name : names) add_prereq(all, name);
         return all;
     }

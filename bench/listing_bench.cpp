@@ -16,7 +16,7 @@ void build_database(int n) {
     reset_macro_table();
     for (int i = 0; i < n; ++i) {
         const std::string number = std::to_string(i);
-        Target* t = lookup_target(std::string("t").append(number).append(".obj"), true, 1);
+        Target* t = define_target(std::string("t").append(number).append(".obj"), RuleColons::single);
         add_prereq(t, std::string("t").append(number).append(".c"));
         add_prereq(t, "common.h");
         t->commands = new_shell_line("makefile", static_cast<unsigned>(i + 1), "cl -c $<");

@@ -43,7 +43,7 @@ struct Graph {
         ShellLine* line = new_shell_line("makefile", 1, "build $@");
         std::size_t links = 0;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            Target* t = lookup_target(names[i], true, 1);
+            Target* t = define_target(names[i], RuleColons::single);
             t->commands = line;
             for (std::size_t step : {1u, 7u, 100u}) {
                 if (i + step >= names.size()) continue;
@@ -73,7 +73,7 @@ void BM_WalkUpToDate(benchmark::State& state) {
         state.PauseTiming();
         links = graph.build();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(update_target(lookup_target(graph.names[0], false, 0), nullptr));
+        benchmark::DoNotOptimize(update_target(find_target(graph.names[0]), nullptr));
         if (make_state().made_something) state.SkipWithError("something was out of date");
     }
     set_file_system(nullptr);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     macro_define("CC", "cl", 0, PREC_MAKEFILE);
     macro_define("EMPTY", "", 0, PREC_MAKEFILE);
     macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);
-    lookup_target("main.c", true, 0);
+    ensure_target("main.c");
     try {
         (void)evaluate_condition(fuzzing::as_text(data, size));
     } catch (const fuzzing::Exited&) {

@@ -22,14 +22,14 @@ bool is_member_name(std::string_view name) {
     return open != std::string_view::npos && name.find(')', open + 1) != std::string_view::npos;
 }
 
-Target* new_record(std::string_view name, int colons) {
+Target* new_record(std::string_view name, RuleColons colons) {
     TargetTable& t = target_table();
     Target& r = t.records.emplace_back();
     r.name = std::string(name);
     r.state = TS_OPEN;
     if (t.reading_init_file) r.state |= TS_FROM_INIT;
     if (is_member_name(name)) r.state |= TS_MEMBER;
-    r.colons = static_cast<std::uint16_t>(colons);
+    r.colons = colons;
     return &r;
 }
 }  // namespace
@@ -52,16 +52,26 @@ std::uint16_t effective_attributes(const Target& t) {
     return static_cast<std::uint16_t>((t.attr_on | target_table().global_attributes) & ~t.attr_off);
 }
 
-Target* lookup_target(std::string_view name, bool create, int colons) {
+Target* find_target(std::string_view name) { return target_table().index.find(name); }
+
+Target* ensure_target(std::string_view name) {
+    TargetTable& table = target_table();
+    if (Target* found = table.index.find(name)) return found;
+    Target* r = new_record(name, RuleColons::none);
+    table.index.insert(r);
+    return r;
+}
+
+Target* define_target(std::string_view name, RuleColons colons) {
+    if (colons == RuleColons::none) return ensure_target(name);
     TargetTable& table = target_table();
     Target* found = table.index.find(name);
     if (found) {
-        if (!create || colons == 0) return found;
-        if (found->colons == 0) {
-            found->colons = static_cast<std::uint16_t>(colons);
+        if (found->colons == RuleColons::none) {
+            found->colons = colons;
             return found;
         }
-        if (found->colons == 1 && colons == 1) {
+        if (found->colons == RuleColons::single && colons == RuleColons::single) {
             if (looks_like_rule(found->name)) {
                 found->commands = nullptr;  // a redefined rule replaces the earlier one
                 found->attr_on = found->attr_off = 0;
@@ -75,8 +85,8 @@ Target* lookup_target(std::string_view name, bool create, int colons) {
                 found->state &= static_cast<std::uint16_t>(~TS_FROM_INIT);
             return found;
         }
-        if (found->colons == 2 && colons == 2) {
-            Target* chained = new_record(found->name, 2);
+        if (found->colons == RuleColons::double_colon && colons == RuleColons::double_colon) {
+            Target* chained = new_record(found->name, RuleColons::double_colon);
             Target* last = found;
             while (last->next_colon) last = last->next_colon;
             last->next_colon = chained;
@@ -85,14 +95,13 @@ Target* lookup_target(std::string_view name, bool create, int colons) {
         make_warning("Can't have : and :: dependencies for `%s'", found->name.c_str());
         return nullptr;
     }
-    if (!create) return nullptr;
     Target* r = new_record(name, colons);
     table.index.insert(r);
     return r;
 }
 
 PrereqLink* add_prereq(Target* target, std::string_view name) {
-    Target* prereq = lookup_target(name, true, 0);
+    Target* prereq = ensure_target(name);
     TargetTable& table = target_table();
     // Short lists are scanned; a long one (a target with thousands of
     // prerequisites) is checked through the index, which holds every link

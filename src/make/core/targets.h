@@ -48,6 +48,10 @@ struct PrereqLink {
     PrereqLink* next = nullptr;
 };
 
+// How a record was defined: only named so far (as a prerequisite, by a
+// directive), or as a target of a `:` or a `::` rule line.
+enum class RuleColons : std::uint16_t { none = 0, single = 1, double_colon = 2 };
+
 struct Target {
     ShellLine* commands = nullptr;
     PrereqLink* prereqs = nullptr;
@@ -57,7 +61,7 @@ struct Target {
     std::uint16_t state = 0;
     std::uint16_t attr_on = 0;
     std::uint16_t attr_off = 0;
-    std::uint16_t colons = 0;
+    RuleColons colons = RuleColons::none;
     std::string found_path;  // empty until a lookup happened
     bool has_found_path = false;
     std::string name;
@@ -92,9 +96,18 @@ void reset_target_table();
 // Effective attributes: (attr_on | global_attributes) & ~attr_off.
 std::uint16_t effective_attributes(const Target& t);
 
-// Finds or creates a record; see the reader for how `colons` (0, 1, 2)
-// redefines an existing one. Returns nullptr for a mix of : and ::.
-Target* lookup_target(std::string_view name, bool create, int colons);
+// The record of `name`, or nullptr when there is none.
+[[nodiscard]] Target* find_target(std::string_view name);
+
+// The record of `name` (a prerequisite, a name a directive gives), created
+// when there is none; an existing one is left as it is.
+Target* ensure_target(std::string_view name);
+
+// The record a rule line with `colons` defines: a record so far only named
+// takes the colons, a second `:` line redefines a rule (or a record from
+// the initialisation file), a second `::` line chains a new record. Returns
+// nullptr, after the warning, for a mix of : and ::.
+[[nodiscard]] Target* define_target(std::string_view name, RuleColons colons);
 
 // Links a prerequisite once, in order of first mention.
 PrereqLink* add_prereq(Target* target, std::string_view name);

@@ -12,7 +12,7 @@ public:
     int goal_requested(std::string_view name) override { return kivo::goal_requested(name); }
     int target_known_with_time(std::string_view name) override {
         // A lookup only: a condition must not create targets.
-        Target* t = lookup_target(name, false, 0);
+        Target* t = find_target(name);
         return (t && t->time != 0) ? 1 : 0;
     }
 };

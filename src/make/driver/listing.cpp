@@ -137,7 +137,7 @@ void list_targets(std::string& out) {
     out += "\n*** Targets and commands ***\n";
     const Target* default_target = target_table().default_target;
     for (const Target* t : target_table().index.in_bucket_order()) {
-        if (t->colons == 0 || looks_like_rule(t->name)) continue;
+        if (t->colons == RuleColons::none || looks_like_rule(t->name)) continue;
         if (t == default_target) out += ">>>>> default_target <<<<<\n";
         list_one_target(out, *t);
     }
@@ -157,8 +157,7 @@ void list_rules(std::string& out) {
     out += "\n\n";
     for (std::size_t to = 0; to < suffixes.size(); ++to)
         for (std::size_t from = to; from < suffixes.size(); ++from)
-            if (const Target* rule = lookup_target(suffixes[from] + suffixes[to], false, 0))
-                list_one_target(out, *rule);
+            if (const Target* rule = find_target(suffixes[from] + suffixes[to])) list_one_target(out, *rule);
 }
 
 std::string database_listing() {

@@ -34,7 +34,7 @@ namespace {
 // Makes a special target (.BEFORE, .AFTER) when it exists, as a phony
 // target without parent.
 void make_special(const char* name) {
-    Target* special = lookup_target(name, false, 0);
+    Target* special = find_target(name);
     if (!special) return;
     special->attr_on |= ATTR_PHONY;
     update_target(special, nullptr);
@@ -106,7 +106,7 @@ void make_goals() {
     for (size_t i = 0; i < state.goals.size(); ++i) {
         std::string name = state.goals[i];
         state.made_something = false;
-        Target* goal = lookup_target(name, true, 0);
+        Target* goal = ensure_target(name);
         update_target(goal, nullptr);
         bool silent_by_compat = state.options.ms_compat && !OS2_BUILD;
         // A goal that failed under -k is not up to date.
@@ -129,7 +129,7 @@ void finish_run(int code) {
     MakeState& state = make_state();
     if (!state.after_done) {
         state.after_done = true;
-        if (lookup_target(".AFTER", false, 0)) {
+        if (find_target(".AFTER")) {
             reset_walk_depth();
             make_special(".AFTER");
         }

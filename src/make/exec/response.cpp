@@ -22,7 +22,7 @@ constexpr size_t RESPONSE_LINE_LIMIT = 127;
 constexpr size_t WORD_WRITER_WIDTH = 50;
 
 bool listed_under(const char* special, std::string_view name) {
-    Target* list = lookup_target(special, false, 0);
+    Target* list = find_target(special);
     if (!list) return false;
     for (PrereqLink* l = list->prereqs; l; l = l->next) {
         const std::string& program = l->target->name;
@@ -172,10 +172,10 @@ int run_with_response(int kind, const std::string& program, const std::string& a
 }
 
 void setup_response_targets() {
-    Target* link = lookup_target(".RESPONSE_LINK", true, 0);
+    Target* link = ensure_target(".RESPONSE_LINK");
     add_prereq(link, "link");
     add_prereq(link, "datemark");
-    Target* lib = lookup_target(".RESPONSE_LIB", true, 0);
+    Target* lib = ensure_target(".RESPONSE_LIB");
     add_prereq(lib, "lib");
 }
 

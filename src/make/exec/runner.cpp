@@ -152,7 +152,7 @@ int run_rule_call(Target* target, Target* rule, std::string_view rest) {
 // for them, put back afterwards in reverse order.
 int run_do(Target* target, std::string_view rest, bool& handled) {
     std::string_view name = first_word(rest);
-    Target* other = name.empty() ? nullptr : lookup_target(name, false, 0);
+    Target* other = name.empty() ? nullptr : find_target(name);
     handled = other != nullptr;
     if (!other) return 0;
     std::string items_text(skip_white(rest.substr(name.size())));
@@ -201,7 +201,7 @@ std::string replace_suffix(std::string_view name, std::string_view suffix) {
     size_t dot = file.rfind('.');
     std::string result(dot == std::string_view::npos ? file : file.substr(0, dot));
     result += suffix;
-    if (Target* known = lookup_target(result, false, 0)) return known->file_name();
+    if (Target* known = find_target(result)) return known->file_name();
     return result;
 }
 
@@ -261,7 +261,7 @@ int run_lines(Target* target, ShellLine* first) {
         } else {
             std::string_view word = first_word(text);
             std::string_view rest = std::string_view(text).substr(word.size());
-            Target* rule = looks_like_rule(word) ? lookup_target(word, false, 0) : nullptr;
+            Target* rule = looks_like_rule(word) ? find_target(word) : nullptr;
             bool handled = false;
             if (rule) {
                 status = run_rule_call(target, rule, skip_white(rest));

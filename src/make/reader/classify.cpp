@@ -71,9 +71,9 @@ void classify_line(std::string_view text) {
     if (sep.kind == Separator::colon) {
         std::string_view targets = rest.substr(0, sep.at);
         std::string_view after = rest.substr(sep.at + 1);
-        int kind = 1;
+        RuleColons kind = RuleColons::single;
         if (!after.empty() && after[0] == ':') {
-            kind = 2;
+            kind = RuleColons::double_colon;
             after.remove_prefix(1);
         }
         std::size_t semicolon = after.find(';');

@@ -97,7 +97,7 @@ bool may_be_default(const Target& t) {
 
 }  // namespace
 
-void do_dependency_line(std::string_view targets_text, std::string_view prerequisites, int kind) {
+void do_dependency_line(std::string_view targets_text, std::string_view prerequisites, RuleColons kind) {
     std::string targets = expand_text(targets_text);
     bool grouped = targets.find('(') != std::string::npos;
     std::vector<std::string_view> words = split_words(targets);
@@ -118,7 +118,7 @@ void do_dependency_line(std::string_view targets_text, std::string_view prerequi
             if (!group_library_word(word, name)) continue;
             target_name = name;
         }
-        Target* t = lookup_target(target_name, true, kind);
+        Target* t = define_target(target_name, kind);
         if (!t) continue;  // a mix of : and :: (already reported)
         current.push_back(t);
         if (add_goals) add_goal(t->name);
@@ -137,8 +137,7 @@ void do_dependency_line(std::string_view targets_text, std::string_view prerequi
     if (on == 0 && off == 0) return;
     if (!prerequisites.empty()) {
         std::string expanded = expand_text(prerequisites);
-        for_each_name(expanded, true,
-                      [on, off](std::string_view n) { apply_attributes(lookup_target(n, true, 0), on, off); });
+        for_each_name(expanded, true, [on, off](std::string_view n) { apply_attributes(ensure_target(n), on, off); });
         return;
     }
     table.global_attributes = static_cast<std::uint16_t>((table.global_attributes | on) & ~off);

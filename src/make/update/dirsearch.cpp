@@ -157,7 +157,7 @@ std::string short_name(std::string_view name) {
 // A file is searched for once per record: a record with a found path is
 // answered from memory.
 Target* locate(std::string_view name, bool create) {
-    Target* target = lookup_target(name, false, 0);
+    Target* target = find_target(name);
     if (target && target->has_found_path) return target;
     DirSearchState& state = dir_search_state();
     bool searchable = !has_directory_part(name);
@@ -173,7 +173,7 @@ Target* locate(std::string_view name, bool create) {
             time = file_time(file);
         }
         if (time == 0 && !create) return nullptr;
-        if (!target) target = lookup_target(file, true, 0);
+        if (!target) target = ensure_target(file);
         record_found(target, target->name, time);
         return time != 0 ? target : nullptr;
     }
@@ -186,8 +186,8 @@ Target* locate(std::string_view name, bool create) {
         std::string joined = dir->name + file;
         FileTime time = snapshot ? snapshot_time(*dir, file) : file_time(joined);
         if (time == 0) continue;
-        if (!target) target = lookup_target(joined, false, 0);
-        if (!target) target = lookup_target(file, true, 0);
+        if (!target) target = find_target(joined);
+        if (!target) target = ensure_target(file);
         return record_found(target, is_current(dir) ? target->name : std::move(joined), time);
     }
     // Not found along the list: no record is made, whatever `create` says.

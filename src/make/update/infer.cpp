@@ -94,7 +94,7 @@ private:
     // The rule from position f to position s, when it has commands.
     Target* rule_for(std::size_t f, std::size_t s) {
         rule_name_.assign(suffixes_[f]).append(suffixes_[s]);
-        Target* rule = lookup_target(rule_name_, false, 0);
+        Target* rule = find_target(rule_name_);
         return rule && rule->commands ? rule : nullptr;
     }
 
@@ -123,7 +123,7 @@ private:
             if (!rule) continue;
             if (!silent()) trace_line("have %srule `%s'", depth > 1 ? "chained " : "", rule_name_.c_str());
             Target* accepted = nullptr;
-            Target* candidate = lookup_target(candidate_name(f), false, 0);
+            Target* candidate = find_target(candidate_name(f));
             if (candidate && candidate->commands && !(candidate->attr_on & ATTR_CHAINED)) {
                 accepted = file_of(f);
                 if (!accepted) {
@@ -156,7 +156,7 @@ private:
             // Also when the deeper prerequisite is one the target lists:
             // the target still needs this rule, the intermediate the
             // deeper one.
-            Target* intermediate = lookup_target(candidate_name(f), true, 0);
+            Target* intermediate = ensure_target(candidate_name(f));
             intermediate->attr_on |= ATTR_CHAINED;
             add_prereq(intermediate, deeper.record->name);
             return {intermediate, rule};

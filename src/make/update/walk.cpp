@@ -278,9 +278,10 @@ private:
 
     void remake(Target* p) {
         if (!p->commands)
-            if (Target* fallback = lookup_target(".DEFAULT", false, 0)) p->commands = fallback->commands;
+            if (Target* fallback = find_target(".DEFAULT")) p->commands = fallback->commands;
         if (!p->commands) {
-            if (p->time == 0 && !state_.options.all_targets && ((p->state & TS_SUFFIXED) || p->colons == 0))
+            if (p->time == 0 && !state_.options.all_targets &&
+                ((p->state & TS_SUFFIXED) || p->colons == RuleColons::none))
                 make_fatal("Don't know how to make `%s'", p->file_name().c_str());
             p->time = current_time();
             return;

@@ -37,8 +37,8 @@ protected:
 
     // A target as a dependency line leaves it: prerequisites and shell lines.
     static Target* target(const char* name, std::initializer_list<const char*> prereqs,
-                          std::initializer_list<const char*> lines = {}, int colons = 1) {
-        Target* t = lookup_target(name, true, colons);
+                          std::initializer_list<const char*> lines = {}, RuleColons colons = RuleColons::single) {
+        Target* t = define_target(name, colons);
         for (const char* p : prereqs) add_prereq(t, p);
         ShellLine** tail = &t->commands;
         for (const char* l : lines) {
@@ -140,15 +140,15 @@ TEST_F(ListingTest, DirectoryLists) {
 }
 
 TEST_F(ListingTest, TargetRecordsAndDoubleColonChains) {
-    Target* twice = target("twice", {"a"}, {"first"}, 2);
-    target("twice", {"b", "c"}, {"-@second", "third $@"}, 2);
-    target("once", {"z"}, {}, 2);
+    Target* twice = target("twice", {"a"}, {"first"}, RuleColons::double_colon);
+    target("twice", {"b", "c"}, {"-@second", "third $@"}, RuleColons::double_colon);
+    target("once", {"z"}, {}, RuleColons::double_colon);
 
     std::string out;
     list_one_target(out, *twice);
     EXPECT_EQ(out, "twice:: a\n\tfirst\ntwice:: b c\n\t-@second\n\tthird $@\n\n");
     out.clear();
-    list_one_target(out, *lookup_target("once", false, 0));
+    list_one_target(out, *find_target("once"));
     EXPECT_EQ(out, "once: z\n\n");
 }
 

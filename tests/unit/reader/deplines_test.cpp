@@ -104,7 +104,7 @@ TEST_F(DepLinesTest, AttributesOnTargetsOnNamesAndGlobally) {
         "all .IGNORE .SILENT .NOSILENT: x\n"
         ".SILENT:\n");
     EXPECT_TRUE(target("a")->attr_on & ATTR_PRECIOUS);
-    EXPECT_EQ(target("b")->colons, 0);
+    EXPECT_EQ(target("b")->colons, RuleColons::none);
     EXPECT_TRUE(reader_state().current_targets.empty());
     Target* all = target("all");
     EXPECT_EQ(all->attr_on, ATTR_IGNORE);

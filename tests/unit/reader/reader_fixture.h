@@ -67,7 +67,7 @@ protected:
         Macro* m = macro_find(name);
         return m && m->value ? *m->value : "<none>";
     }
-    static Target* target(const char* name) { return lookup_target(name, false, 0); }
+    static Target* target(const char* name) { return find_target(name); }
     static std::vector<std::string> prereqs(const char* name) {
         std::vector<std::string> names;
         if (Target* t = target(name))

@@ -20,11 +20,11 @@ TEST_F(ReaderTest, FirstSeparatorDecidesTheKindOfLine) {
         "w;x: y\n");
     EXPECT_EQ(value("p"), "c:\\x");
     EXPECT_EQ(prereqs("c:\\x.obj"), Names{"c:\\x.c"});
-    EXPECT_EQ(target("c:\\x.obj")->colons, 1);
+    EXPECT_EQ(target("c:\\x.obj")->colons, RuleColons::single);
     EXPECT_EQ(value("x"), "a:b");
     EXPECT_EQ(prereqs("t"), Names{"x=1"});
-    EXPECT_EQ(target("x=1")->colons, 0);
-    EXPECT_EQ(target("u")->colons, 2);
+    EXPECT_EQ(target("x=1")->colons, RuleColons::none);
+    EXPECT_EQ(target("u")->colons, RuleColons::double_colon);
     EXPECT_EQ(prereqs("w;x"), Names{"y"});
 }
 

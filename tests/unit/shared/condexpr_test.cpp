@@ -259,13 +259,13 @@ TEST_F(ConditionMakeHostTest, GoalsAndKnownTargets) {
     EXPECT_EQ(evaluate_condition("make(ALL)"), 1);
     EXPECT_EQ(evaluate_condition("make(clean)"), 0);
 
-    lookup_target("prog.exe", true, 1)->time = 0x12345678;
-    lookup_target("util.obj", true, 1);  // known, but no time looked up
+    define_target("prog.exe", RuleColons::single)->time = 0x12345678;
+    ASSERT_TRUE(define_target("util.obj", RuleColons::single));  // known, but no time looked up
     EXPECT_EQ(evaluate_condition("-e prog.exe"), 1);
     EXPECT_EQ(evaluate_condition("-r prog.exe"), 0);  // only -e asks the targets
     EXPECT_EQ(evaluate_condition("-e util.obj"), 0);
     EXPECT_EQ(evaluate_condition("-e ghost.obj"), 0);
-    EXPECT_EQ(lookup_target("ghost.obj", false, 0), nullptr);
+    EXPECT_EQ(find_target("ghost.obj"), nullptr);
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ protected:
 };
 
 TEST_F(TargetExpandTest, NewerAndAllListPrerequisites) {
-    Target* prog = lookup_target("prog.exe", true, 1);
+    Target* prog = define_target("prog.exe", RuleColons::single);
     prog->time = 0x50000000;
     add_prereq(prog, "old.obj")->target->time = 0x40000000;
     add_prereq(prog, "new.obj")->target->time = 0x60000000;
@@ -298,19 +298,19 @@ TEST_F(TargetExpandTest, NewerAndAllListPrerequisites) {
         expand_text("[$^] [$**]"),
         "[old.obj new.obj ..\\lib\\lib.lib same.obj neg.obj] [old.obj new.obj ..\\lib\\lib.lib same.obj neg.obj]");
     EXPECT_EQ(expand_text("$(?,B)"), "new lib");
-    designate(lookup_target("new.obj", false, 0));
+    designate(find_target("new.obj"));
     EXPECT_EQ(expand_text("[$^]"), "[]");
 }
 
 TEST_F(TargetExpandTest, ShellLinesUseFoundPathsOnceSearchIsInUse) {
-    Target* src = lookup_target("foo.c", true, 0);
+    Target* src = ensure_target("foo.c");
     src->found_path = "src\\foo.c";
     src->has_found_path = true;
     EXPECT_EQ(expand_command("cl -c foo.c bar.c"), "cl -c foo.c bar.c");
     dir_search_state().search_paths_used = true;
     EXPECT_EQ(expand_command("cl -c foo.c bar.c"), "cl -c src\\foo.c bar.c");
     // Looking a word up never creates a target.
-    EXPECT_EQ(lookup_target("bar.c", false, 0), nullptr);
+    EXPECT_EQ(find_target("bar.c"), nullptr);
 }
 
 }  // namespace

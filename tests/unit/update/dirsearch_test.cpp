@@ -244,17 +244,17 @@ TEST_F(DirSearchTest, NamesWithADirectoryAreNotSearched) {
     // Named with a directory, a missing file still gets its record on request.
     Target* made = locate("lib\\none.c", true);
     EXPECT_EQ(made, nullptr);
-    ASSERT_NE(lookup_target("lib\\none.c", false, 0), nullptr);
-    EXPECT_EQ(lookup_target("lib\\none.c", false, 0)->found_path, "lib\\none.c");
+    ASSERT_NE(find_target("lib\\none.c"), nullptr);
+    EXPECT_EQ(find_target("lib\\none.c")->found_path, "lib\\none.c");
 }
 
 TEST_F(DirSearchTest, RecordsMadeAndNotMade) {
     // Without search lists a missing file gets a record (time 0) on request.
     setup_search_paths();
     EXPECT_EQ(locate("gone.c", false), nullptr);
-    EXPECT_EQ(lookup_target("gone.c", false, 0), nullptr);
+    EXPECT_EQ(find_target("gone.c"), nullptr);
     EXPECT_EQ(locate("gone.c", true), nullptr);
-    Target* gone = lookup_target("gone.c", false, 0);
+    Target* gone = find_target("gone.c");
     ASSERT_NE(gone, nullptr);
     EXPECT_EQ(gone->time, 0u);
     EXPECT_TRUE(gone->has_found_path);
@@ -264,8 +264,8 @@ TEST_F(DirSearchTest, RecordsMadeAndNotMade) {
     SetUp();
     setup({{"VPATH", "lib"}});
     EXPECT_EQ(locate("gone.c", true), nullptr);
-    EXPECT_EQ(lookup_target("gone.c", false, 0), nullptr);
-    Target* joined = lookup_target("lib/x.c", true, 0);
+    EXPECT_EQ(find_target("gone.c"), nullptr);
+    Target* joined = ensure_target("lib/x.c");
     fs.add("lib/x.c", T2);
     EXPECT_EQ(locate("x.c", true), joined);
     EXPECT_EQ(joined->found_path, "lib/x.c");
@@ -341,7 +341,7 @@ TEST_F(DirSearchTest, SnapshotNamesAreDosNames) {
     fs.add("lib/abcdefgh.cppx", T2);  // held as its first 12 characters
     fs.add("verylongname.h", T3);
     setup({{"VPATH", "lib"}});
-    Target* long_name = lookup_target("verylongname.cpp", true, 0);
+    Target* long_name = ensure_target("verylongname.cpp");
     EXPECT_EQ(locate("verylongname.cpp", true), long_name);
     EXPECT_EQ(long_name->time, T1);
     EXPECT_EQ(found("abcdefgh.cpp"), "lib/abcdefgh.cpp");
@@ -364,7 +364,7 @@ TEST_F(DirSearchTest, SnapshotWithoutSearchListsAndOfMissingDirectories) {
     setup_search_paths();
     fs.add("new.c", T1);
     EXPECT_EQ(locate("new.c", true), nullptr);
-    EXPECT_EQ(lookup_target("new.c", false, 0)->time, 0u);
+    EXPECT_EQ(find_target("new.c")->time, 0u);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ protected:
 };
 
 TEST_F(TraceTest, DetailTextsAndTheirColumn) {
-    Target* parent = lookup_target("prog.exe", true, 1);
-    Target* child = lookup_target("main.obj", true, 0);
+    Target* parent = define_target("prog.exe", RuleColons::single);
+    Target* child = ensure_target("main.obj");
     parent->time = dos_time(2020, 1, 2, 3, 4, 6);
     child->time = dos_time(2020, 1, 2, 3, 5, 36);
     EXPECT_EQ(trace(child, parent), "main.obj" + std::string(28, ' ') + "NEWER than prog.exe     by     1:30\n");
@@ -86,7 +86,7 @@ TEST_F(TraceTest, DetailTextsAndTheirColumn) {
     EXPECT_EQ(trace(child, parent), "        main.obj" + std::string(20, ' ') + "chained\n");
     EXPECT_EQ(trace(parent, nullptr), "        prog.exe" + std::string(20, ' ') + "\n");
     // A name too long for the column keeps one space.
-    Target* longer = lookup_target(std::string(40, 'x'), true, 0);
+    Target* longer = ensure_target(std::string(40, 'x'));
     EXPECT_EQ(trace(longer, nullptr), "        " + std::string(40, 'x') + " \n");
 }
 

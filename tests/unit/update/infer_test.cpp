@@ -76,12 +76,12 @@ protected:
     }
 
     Target* rule(const char* name, std::initializer_list<const char*> prereqs = {}, bool commands = true) {
-        Target* t = lookup_target(name, true, 1);
+        Target* t = define_target(name, RuleColons::single);
         for (const char* p : prereqs) add_prereq(t, p);
         if (commands) t->commands = new_shell_line("makefile", 1, std::string("make ") + name);
         return t;
     }
-    Target* get(const char* name) { return lookup_target(name, false, 0); }
+    Target* get(const char* name) { return find_target(name); }
     void file(const char* name) { memory.add(name, SOME_TIME); }
 
     static std::vector<std::string> prereq_names(const Target* t) {
@@ -95,7 +95,7 @@ protected:
     std::string traced(const char* name) {
         make_state().options.debug_trace = true;
         ::testing::internal::CaptureStdout();
-        find_implicit_prereq(lookup_target(name, true, 0));
+        find_implicit_prereq(ensure_target(name));
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -125,7 +125,7 @@ TEST_F(InferTest, DirectRulesFollowTheSuffixList) {
     for (const Case& c : cases) {
         SetUp();
         for (const char* f : c.files) file(f);
-        Target* t = lookup_target(c.target, true, 0);
+        Target* t = ensure_target(c.target);
         Target* found = find_implicit_prereq(t);
         SCOPED_TRACE(c.target);
         EXPECT_EQ(name_of(found), c.prereq);
@@ -145,27 +145,27 @@ TEST_F(InferTest, OnlyRulesWithCommandsAndTheListCount) {
     get(".c.obj")->commands = nullptr;
     file("x.c");
     file("x.asm");
-    EXPECT_EQ(name_of(find_implicit_prereq(lookup_target("x.obj", true, 0))), "x.asm");
+    EXPECT_EQ(name_of(find_implicit_prereq(ensure_target("x.obj"))), "x.asm");
 
     // A list emptied and refilled holds only the new suffixes, in order.
     SetUp();
     file("x.c");
     file("x.asm");
     suffix_list().entries = {".obj", ".asm", ".c"};
-    EXPECT_EQ(name_of(find_implicit_prereq(lookup_target("x.obj", true, 0))), "x.asm");
+    EXPECT_EQ(name_of(find_implicit_prereq(ensure_target("x.obj"))), "x.asm");
 
     // An empty list (-r) finds nothing and does not mark the target.
     SetUp();
     file("x.c");
     suffix_list().entries.clear();
-    Target* t = lookup_target("x.obj", true, 0);
+    Target* t = ensure_target("x.obj");
     EXPECT_EQ(find_implicit_prereq(t), nullptr);
     EXPECT_FALSE(t->state & TS_SUFFIXED);
 }
 
 TEST_F(InferTest, ChainsThroughAnIntermediate) {
     file("prog.c");
-    Target* exe = lookup_target("prog.exe", true, 1);
+    Target* exe = define_target("prog.exe", RuleColons::single);
     Target* obj = find_implicit_prereq(exe);
     ASSERT_EQ(name_of(obj), "prog.obj");
     EXPECT_TRUE(obj->attr_on & ATTR_CHAINED);
@@ -186,7 +186,7 @@ TEST_F(InferTest, ChainsThroughAnIntermediate) {
 TEST_F(InferTest, DirectRulesComeBeforeChains) {
     rule(".c.exe");
     file("prog.c");
-    Target* exe = lookup_target("prog.exe", true, 0);
+    Target* exe = ensure_target("prog.exe");
     EXPECT_EQ(name_of(find_implicit_prereq(exe)), "prog.c");
     EXPECT_EQ(exe->commands, get(".c.exe")->commands);
     EXPECT_EQ(get("prog.obj"), nullptr);
@@ -195,7 +195,7 @@ TEST_F(InferTest, DirectRulesComeBeforeChains) {
     SetUp();
     file("prog.c");
     file("prog.obj");
-    Target* obj = find_implicit_prereq(lookup_target("prog.exe", true, 0));
+    Target* obj = find_implicit_prereq(ensure_target("prog.exe"));
     ASSERT_EQ(name_of(obj), "prog.obj");
     EXPECT_FALSE(obj->attr_on & ATTR_CHAINED);
 }
@@ -216,7 +216,7 @@ TEST_F(InferTest, AttributesStopTheSearch) {
         SetUp();
         file("prog.c");
         target_table().global_attributes = c.global;
-        Target* exe = lookup_target("prog.exe", true, 1);
+        Target* exe = define_target("prog.exe", RuleColons::single);
         exe->attr_off = c.off;
         SCOPED_TRACE(c.what);
         EXPECT_EQ(find_implicit_prereq(exe), nullptr);
@@ -227,7 +227,7 @@ TEST_F(InferTest, AttributesStopTheSearch) {
     // Without CHAIN a direct rule still applies.
     SetUp();
     file("x.c");
-    Target* obj = lookup_target("x.obj", true, 1);
+    Target* obj = define_target("x.obj", RuleColons::single);
     obj->attr_off = ATTR_CHAIN;
     EXPECT_EQ(name_of(find_implicit_prereq(obj)), "x.c");
 }
@@ -280,7 +280,7 @@ TEST_F(InferTest, ListedPrerequisitesAreNotAddedAgain) {
 TEST_F(InferTest, CandidatesWithTheirOwnCommands) {
     // Nothing to make it from: its own commands make it.
     Target* own = rule("x.obj", {}, true);
-    Target* exe = lookup_target("x.exe", true, 0);
+    Target* exe = ensure_target("x.exe");
     EXPECT_EQ(find_implicit_prereq(exe), own);
     EXPECT_FALSE(own->attr_on & ATTR_CHAINED);
     EXPECT_EQ(exe->commands, get(".obj.exe")->commands);
@@ -289,14 +289,14 @@ TEST_F(InferTest, CandidatesWithTheirOwnCommands) {
     SetUp();
     file("x.c");
     own = rule("x.obj", {"x.c"}, true);
-    EXPECT_EQ(find_implicit_prereq(lookup_target("x.exe", true, 0)), own);
+    EXPECT_EQ(find_implicit_prereq(ensure_target("x.exe")), own);
     EXPECT_FALSE(own->attr_on & ATTR_CHAINED);
 
     // A source it does not list: it becomes the intermediate of the chain.
     SetUp();
     file("x.c");
     own = rule("x.obj", {"x.h"}, true);
-    EXPECT_EQ(find_implicit_prereq(lookup_target("x.exe", true, 0)), own);
+    EXPECT_EQ(find_implicit_prereq(ensure_target("x.exe")), own);
     EXPECT_TRUE(own->attr_on & ATTR_CHAINED);
     EXPECT_EQ(prereq_names(own), (std::vector<std::string>{"x.h", "x.c"}));
 }
@@ -307,7 +307,7 @@ TEST_F(InferTest, CommandsAndAttributesAreLentOnlyToATargetWithoutCommands) {
     r->attr_off = ATTR_IGNORE;
     file("a.c");
     file("b.c");
-    Target* bare = lookup_target("a.obj", true, 1);
+    Target* bare = define_target("a.obj", RuleColons::single);
     bare->attr_on = ATTR_PRECIOUS;
     find_implicit_prereq(bare);
     EXPECT_EQ(bare->commands, r->commands);
@@ -323,7 +323,7 @@ TEST_F(InferTest, CommandsAndAttributesAreLentOnlyToATargetWithoutCommands) {
 
 TEST_F(InferTest, LibraryMembersUseTheMemberStemAndTheLibrarySuffix) {
     file("x.obj");
-    Target* member = lookup_target("my.lib(x.obj)", true, 0);
+    Target* member = ensure_target("my.lib(x.obj)");
     ASSERT_TRUE(member->state & TS_MEMBER);
     EXPECT_EQ(name_of(find_implicit_prereq(member)), "x.obj");
     EXPECT_TRUE(member->state & TS_SUFFIXED);
@@ -332,7 +332,7 @@ TEST_F(InferTest, LibraryMembersUseTheMemberStemAndTheLibrarySuffix) {
     // From a source through the member's object file.
     SetUp();
     file("x.c");
-    member = lookup_target("dir/my.lib(x.obj)", true, 0);
+    member = ensure_target("dir/my.lib(x.obj)");
     Target* obj = find_implicit_prereq(member);
     ASSERT_EQ(name_of(obj), "x.obj");
     EXPECT_TRUE(obj->attr_on & ATTR_CHAINED);
@@ -340,13 +340,13 @@ TEST_F(InferTest, LibraryMembersUseTheMemberStemAndTheLibrarySuffix) {
     // The member's own suffix does not count.
     SetUp();
     file("x.c");
-    EXPECT_EQ(find_implicit_prereq(lookup_target("my.txt(x.obj)", true, 0)), nullptr);
+    EXPECT_EQ(find_implicit_prereq(ensure_target("my.txt(x.obj)")), nullptr);
 }
 
 TEST_F(InferTest, StemsOfAnyLength) {
     std::string stem(300, 'n');
     file((stem + ".c").c_str());
-    Target* found = find_implicit_prereq(lookup_target(stem + ".exe", true, 0));
+    Target* found = find_implicit_prereq(ensure_target(stem + ".exe"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->name, stem + ".obj");
     EXPECT_EQ(prereq_names(found), std::vector<std::string>{stem + ".c"});
@@ -361,18 +361,18 @@ TEST_F(InferTest, EachCandidateFileIsAskedForOncePerSearch) {
     for (std::size_t to = 0; to < list.size(); ++to)
         for (std::size_t from = to + 1; from < list.size(); ++from) rule((list[from] + list[to]).c_str());
     counting.status_calls = 0;
-    EXPECT_EQ(find_implicit_prereq(lookup_target("x.s0", true, 0)), nullptr);
+    EXPECT_EQ(find_implicit_prereq(ensure_target("x.s0")), nullptr);
     EXPECT_EQ(counting.status_calls, 23);
 
     // A source at the far end is found by its direct rule.
     memory.add("y.s23", SOME_TIME);
     counting.status_calls = 0;
-    EXPECT_EQ(name_of(find_implicit_prereq(lookup_target("y.s0", true, 0))), "y.s23");
+    EXPECT_EQ(name_of(find_implicit_prereq(ensure_target("y.s0"))), "y.s23");
     EXPECT_EQ(counting.status_calls, 23);
 
     // A file found once keeps its time in its record.
     counting.status_calls = 0;
-    find_implicit_prereq(lookup_target("y.s22", true, 0));
+    find_implicit_prereq(ensure_target("y.s22"));
     EXPECT_EQ(counting.status_calls, 0);
 }
 

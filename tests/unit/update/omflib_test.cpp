@@ -81,7 +81,7 @@ TEST_F(LibraryTest, LibraryNamedWithADirectoryIsThatFile) {
     FileTime sub_time = dos_time(2022, 6, 7, 8, 9, 10);
     fs.add("sub/lib.lib", sub_time, LibraryImage({{"beta", std::nullopt}}).bytes);
     fs.add("lib.lib", LIB_TIME, LibraryImage({{"other", std::nullopt}}).bytes);
-    Target* member = lookup_target("sub/lib.lib(beta.obj)", true, 0);
+    Target* member = ensure_target("sub/lib.lib(beta.obj)");
     resolve_member(member);
     EXPECT_EQ(member->time, sub_time);
     EXPECT_EQ(member->file_name(), "sub/lib.lib(beta.obj)");

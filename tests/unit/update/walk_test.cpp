@@ -53,14 +53,14 @@ protected:
     // A record as a dependency line would leave it; `file` gives it a file
     // with that time, and commands one shell line.
     Target* rule(const char* name, std::initializer_list<const char*> prereqs = {}, bool commands = true,
-                 int colons = 1) {
-        Target* t = lookup_target(name, true, colons);
+                 RuleColons colons = RuleColons::single) {
+        Target* t = define_target(name, colons);
         for (const char* p : prereqs) add_prereq(t, p);
         if (commands) t->commands = new_shell_line("makefile", 1, std::string("build ") + name);
         return t;
     }
     void file(const char* name, FileTime time) { fs.add(name, time); }
-    Target* get(const char* name) { return lookup_target(name, false, 0); }
+    Target* get(const char* name) { return find_target(name); }
     bool remade(const Target* t) const { return compare_file_times(t->time, start_) >= 0; }
 
     // Walks a goal; the captured standard output and error.
@@ -68,7 +68,7 @@ protected:
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         try {
-            update_target(lookup_target(goal, true, 0), nullptr);
+            update_target(ensure_target(goal), nullptr);
         } catch (...) {
             last_error_ = finish_capture().second;
             throw;
@@ -243,8 +243,8 @@ TEST_F(WalkTest, DoubleColonLinesAreJudgedOneByOne) {
     file("x", OLD);
     file("a", NEWER);
     file("b", OLDER);
-    Target* first = rule("x", {"a"}, true, 2);
-    Target* second = rule("x", {"b"}, true, 2);
+    Target* first = rule("x", {"a"}, true, RuleColons::double_colon);
+    Target* second = rule("x", {"b"}, true, RuleColons::double_colon);
     ASSERT_NE(first, second);
     ASSERT_EQ(first->next_colon, second);
     walk("x");
@@ -254,8 +254,8 @@ TEST_F(WalkTest, DoubleColonLinesAreJudgedOneByOne) {
     // A missing file: a line without prerequisites runs.
     SetUp();
     file("b", OLDER);
-    first = rule("x", {"b"}, true, 2);
-    second = rule("x", {}, true, 2);
+    first = rule("x", {"b"}, true, RuleColons::double_colon);
+    second = rule("x", {}, true, RuleColons::double_colon);
     walk("x");
     EXPECT_TRUE(remade(first));  // b is newer than a missing file
     EXPECT_TRUE(remade(second));
@@ -308,7 +308,7 @@ TEST_F(WalkTest, UpToDateGoalIsReported) {
 TEST_F(WalkTest, DynamicMacrosAreRestored) {
     Macro* at = macro_define("@", std::string("outer"), MF_DYNAMIC | MF_HIDDEN, PREC_INTERNAL);
     Macro* newer = macro_define("?", std::nullopt, MF_NEWER | MF_DYNAMIC | MF_HIDDEN, PREC_INTERNAL);
-    Target* outer = lookup_target("outer", true, 0);
+    Target* outer = ensure_target("outer");
     newer->target = outer;
     fs.add("lib.lib", OLD, testing::LibraryImage({{"x", std::nullopt}}).bytes);
     file("a.obj", OLD);
@@ -340,7 +340,7 @@ TEST_F(WalkTest, TraceShowsEntryAndExit) {
     file("prog.exe", OLD);
     file("main.obj", dos_time(2020, 1, 2, 3, 5, 36));
     rule("prog.exe", {"main.obj"});
-    lookup_target("main.obj", true, 0);
+    ensure_target("main.obj");
     auto [out, err] = walk("prog.exe");
     std::string pad28(28, ' '), pad24(24, ' ');
     EXPECT_EQ(out, "prog.exe" + pad28 + "\n" + "    main.obj" + pad24 + "NEWER than prog.exe     by     1:30\n" +
@@ -354,7 +354,7 @@ TEST_F(WalkTest, LongChainDoesNotExhaustTheStack) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) names.push_back("t" + std::to_string(i));
     for (int i = 0; i < count; ++i) {
-        Target* t = lookup_target(names[static_cast<size_t>(i)], true, 1);
+        Target* t = define_target(names[static_cast<size_t>(i)], RuleColons::single);
         if (i + 1 < count) add_prereq(t, names[static_cast<size_t>(i) + 1]);
         fs.add(names[static_cast<size_t>(i)], OLD);
     }
