@@ -5,6 +5,7 @@
 
 #include "datemark/datemark.h"
 #include "platform/file_replacement.h"
+#include "platform/process.h"
 #include "shared/omf.h"
 
 namespace kivo {
@@ -62,12 +63,12 @@ StampPlace find_stamp(OpenFile& file, std::uint64_t theadr_end) {
     return place;
 }
 
-enum class InsertResult { done, no_room, no_write };
+enum class InsertResult { done, no_room, no_write, changed };
 
 // Writes the file anew beside itself with the record after THEADR, then
 // puts it in place: a failure part-way leaves the original as it was.
 InsertResult insert_stamp(OpenFile& original, const std::string& name, std::uint64_t insert_at,
-                          const TimestampRecord::Bytes& stamp, FileTime time) {
+                          const TimestampRecord::Bytes& stamp, FileTime time, std::string& kept) {
     auto size = original.size();
     if (!size || *size < insert_at) return InsertResult::no_room;
     FileReplacement replacement(name);
@@ -88,8 +89,13 @@ InsertResult insert_stamp(OpenFile& original, const std::string& name, std::uint
     // The original must not have grown meanwhile, or its end would be lost.
     auto after = original.size();
     if (!after || *after != *size) return InsertResult::no_room;
-    if (!replacement.commit(time)) return InsertResult::no_room;
-    return InsertResult::done;
+    switch (replacement.commit(time)) {
+        case ReplaceResult::done: return InsertResult::done;
+        case ReplaceResult::failed: return InsertResult::no_room;
+        case ReplaceResult::changed: break;
+    }
+    kept = replacement.temporary_name();
+    return InsertResult::changed;
 }
 
 }  // namespace
@@ -129,8 +135,16 @@ void stamp_file(const std::string& shown, const std::string& name, const DirEntr
                         datemark_message(shown + ": can't write timestamp");
                 }
             } else {
-                switch (insert_stamp(*file, name, place.insert_at, bytes, time)) {
+                std::string kept;
+                switch (insert_stamp(*file, name, place.insert_at, bytes, time, kept)) {
                     case InsertResult::done: written = true; break;
+                    case InsertResult::changed:
+                        // Someone else put another file under the name: neither
+                        // file is touched further, and nothing more is stamped.
+                        datemark_message(shown +
+                                         ": replaced by another file while being stamped; stamped copy left in `" +
+                                         kept + "'");
+                        exit_process(1);
                     case InsertResult::no_room: datemark_message(shown + ": can't make room for timestamp"); break;
                     case InsertResult::no_write: datemark_message(shown + ": can't write timestamp"); break;
                 }

@@ -79,7 +79,7 @@ int gendep_main(std::vector<std::string> words) {
     ignore_interrupts();
     write_makefile();
     if (state.temp_copy) {
-        file_system().remove_file(*state.temp_copy);
+        file_system().remove_file(state.temp_copy->name());
         state.temp_copy.reset();
         set_file_removed_on_interrupt("");
     }

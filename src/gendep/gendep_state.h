@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tempfile.h"
+
 namespace kivo::gendep {
 
 // dependency_mode values.
@@ -65,8 +67,9 @@ struct GendepState {
     std::string template_path;
     std::optional<std::string> template_text;
 
-    // The temporary copy of the template, while it exists.
-    std::optional<std::string> temp_copy;
+    // The temporary copy of the template, while it exists, held open: it
+    // is read back through its descriptor, never by name.
+    std::optional<TempFile> temp_copy;
 };
 
 GendepState& gendep_state();

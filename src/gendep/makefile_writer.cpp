@@ -164,15 +164,22 @@ void store_makefile(const std::string& name, const std::string& text) {
         return;
     }
     bool opened = false, written = false;
-    std::string system_text;
+    std::string system_text, kept;
     {
         // Gone before any report, which ends the process without unwinding.
         FileReplacement replacement(name);
         opened = replacement.file() != nullptr;
-        if (opened) written = replacement.file()->write(text.data(), text.size()) && replacement.commit();
+        ReplaceResult result = ReplaceResult::failed;
+        if (opened && replacement.file()->write(text.data(), text.size())) result = replacement.commit();
+        written = result == ReplaceResult::done;
+        if (result == ReplaceResult::changed) kept = replacement.temporary_name();
         if (!opened || !written) system_text = last_error_text();
     }
     if (!opened) stream_open_failure(name, "w", system_text);
+    // Someone else put another file under the name since it was read: it
+    // is left alone, and so is the new text.
+    if (!kept.empty())
+        gendep_fatal("`%s' was replaced while being rewritten; new text left in `%s'", name.c_str(), kept.c_str());
     if (!written) write_failure(name, system_text);
 }
 
@@ -274,6 +281,22 @@ std::string dependency_lines() {
     return out;
 }
 
+namespace {
+
+// The copy as written, read back through the descriptor that made it.
+std::string temp_copy_text() {
+    GendepState& state = gendep_state();
+    if (!state.temp_copy) return std::string();
+    std::optional<std::string> text = state.temp_copy->read_all();
+    if (!text) {
+        print_system_error(state.temp_copy->name());
+        gendep_fatal("can't read `%s'", state.temp_copy->name().c_str());
+    }
+    return std::move(*text);
+}
+
+}  // namespace
+
 void write_makefile() {
     GendepState& state = gendep_state();
     const GendepOptions& options = state.options;
@@ -282,7 +305,7 @@ void write_makefile() {
         std::printf("Writing %s ... ", name.c_str());
         std::fflush(stdout);
     }
-    std::string text = rewritten_template(read_stream(state.temp_copy.value_or("")));
+    std::string text = rewritten_template(temp_copy_text());
     if (options.dependency_mode != DEP_NONE) {
         if (options.verbose) {
             std::printf("dependencies ... ");

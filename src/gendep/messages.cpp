@@ -65,7 +65,7 @@ void gendep_fatal(const char* format, ...) {
 void gendep_cleanup_exit(int status) {
     GendepState& state = gendep_state();
     if (state.temp_copy) {
-        std::string name = *state.temp_copy;
+        std::string name = state.temp_copy->name();
         state.temp_copy.reset();
         set_file_removed_on_interrupt("");
         file_system().remove_file(name);

@@ -14,10 +14,11 @@ namespace kivo::gendep {
 
 void create_temp_copy() {
     GendepState& state = gendep_state();
-    std::optional<std::string> name = create_temp_file("mf", "");
-    if (!name) stream_open_failure("mfXXXXXX", "w");
-    state.temp_copy = *name;
-    set_file_removed_on_interrupt(*name);
+    TempFileResult made = create_temp_file("mf", "");
+    if (!made.file) stream_open_failure("mfXXXXXX", "w");
+    set_file_removed_on_interrupt(made.file->name());
+    state.temp_copy = std::move(made.file);
+    const std::string& name = state.temp_copy->name();
 
     std::string copy;
     if (state.has_template) {
@@ -32,9 +33,9 @@ void create_temp_copy() {
             copy += "\n\n";
         }
     }
-    if (!file_system().write_file(*name, copy)) {
-        print_system_error(*name);
-        gendep_fatal("can't write `%s'", name->c_str());
+    if (!state.temp_copy->write(copy)) {
+        print_system_error(name);
+        gendep_fatal("can't write `%s'", name.c_str());
     }
 }
 

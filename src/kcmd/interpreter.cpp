@@ -143,10 +143,11 @@ void run_pipeline(const std::vector<std::string>& segments) {
             HandleRedirection handles;
             bool ready = previous.empty() || handles.input_from(previous);
             if (ready && i + 1 < segments.size()) {
-                auto made = create_temp_file(in_directory(directory, "kp"), ".tmp");
-                ready = made.has_value();
-                if (made) {
-                    output = *made;
+                TempFileResult made = create_temp_file(in_directory(directory, "kp"), ".tmp");
+                ready = made.file.has_value();
+                if (made.file) {
+                    output = made.file->name();
+                    made.file.reset();
                     state.pipe_files.push_back(output);
                     ready = handles.output_to(output, false);
                 }

@@ -1,22 +1,26 @@
 #include "platform/exclusive_file.h"
 
-#include "platform/fs.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/fs.h"
+
 namespace kivo {
 
-bool create_exclusive_file(std::string_view name) {
+TempFileResult create_exclusive_file(std::string_view name) {
     std::string host = host_separators(name);
+    TempFileResult result;
     int fd;
-    do fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    do fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    return ::close(fd) == 0;
+    if (fd < 0)
+        result.error = errno;
+    else
+        result.file.emplace(std::move(host), fd);
+    return result;
 }
 
 }  // namespace kivo

@@ -3,10 +3,12 @@
 // anything (a file, a link, a directory) already has the name.
 #include <string_view>
 
+#include "platform/tempfile.h"
+
 namespace kivo {
 
-// Creates a new empty file (mode 0600); false when the name is taken or
-// the directory cannot be written.
-bool create_exclusive_file(std::string_view name);
+// Creates a new empty file (mode 0600) and keeps its descriptor; error
+// EEXIST when the name is taken.
+TempFileResult create_exclusive_file(std::string_view name);
 
 }  // namespace kivo

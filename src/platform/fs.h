@@ -68,6 +68,11 @@ public:
     virtual bool set_read_only(std::string_view name, bool read_only) = 0;
     virtual std::optional<std::string> current_directory() = 0;
     virtual bool change_directory(std::string_view name) = 0;
+
+    // Access to a file this process created and holds open (a temporary
+    // file, see platform/tempfile.h); the descriptor stays the caller's.
+    // Tests wrap the result to make its writes fail.
+    virtual std::unique_ptr<OpenFile> through_descriptor(int descriptor);
 };
 
 // A program-level name with every `\` turned into `/`.

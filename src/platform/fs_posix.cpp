@@ -35,8 +35,10 @@ FileStatus status_of(const struct stat& st) {
 
 class PosixOpenFile final : public OpenFile {
 public:
-    explicit PosixOpenFile(int fd) : fd_(fd) {}
-    ~PosixOpenFile() override { ::close(fd_); }
+    explicit PosixOpenFile(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
+    ~PosixOpenFile() override {
+        if (owned_) ::close(fd_);
+    }
     long read(void* buffer, std::size_t size) override {
         ssize_t n;
         do n = ::read(fd_, buffer, size);
@@ -65,6 +67,7 @@ public:
 
 private:
     int fd_;
+    bool owned_;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -266,6 +269,11 @@ PosixFileSystem posix_file_system;
 FileSystem* current_file_system = &posix_file_system;
 
 }  // namespace
+
+std::unique_ptr<OpenFile> FileSystem::through_descriptor(int descriptor) {
+    if (descriptor < 0) return nullptr;
+    return std::make_unique<PosixOpenFile>(descriptor, false);
+}
 
 std::string host_separators(std::string_view name) {
     std::string host(name);

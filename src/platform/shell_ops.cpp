@@ -105,10 +105,15 @@ bool concatenate_files(const std::vector<std::string>& sources, std::string_view
     std::string target = host(to);
     size_t slash = target.rfind('/');
     std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "kc";
-    auto temp = create_temp_file(prefix, ".tmp");
-    if (!temp) return false;
-    int out = ::open(temp->c_str(), O_WRONLY | O_CLOEXEC);
-    bool ok = out >= 0;
+    TempFileResult made = create_temp_file(prefix, ".tmp");
+    if (!made.file) {
+        errno = made.error;
+        return false;
+    }
+    // Written through the descriptor that created it, never reopened.
+    std::optional<TempFile>& temp = made.file;
+    int out = temp->descriptor();
+    bool ok = true;
     for (const auto& source : sources) {
         if (!ok) break;
         int in = ::open(host(source).c_str(), O_RDONLY | O_CLOEXEC);
@@ -119,16 +124,14 @@ bool concatenate_files(const std::vector<std::string>& sources, std::string_view
         ok = pump(in, out);
         ::close(in);
     }
-    if (out >= 0) {
-        struct stat st;
-        mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : default_file_mode();
-        if (ok) ok = ::fchmod(out, mode) == 0;
-        if (!close_checked(out)) ok = false;
-    }
-    if (ok) ok = ::rename(temp->c_str(), target.c_str()) == 0;
+    struct stat st;
+    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : default_file_mode();
+    if (ok) ok = ::fchmod(out, mode) == 0;
+    if (!temp->close()) ok = false;
+    if (ok) ok = ::rename(temp->name().c_str(), target.c_str()) == 0;
     if (!ok) {
         int saved = errno;
-        ::unlink(temp->c_str());
+        ::unlink(temp->name().c_str());
         errno = saved;
     }
     return ok;

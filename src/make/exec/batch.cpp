@@ -1,5 +1,6 @@
 #include "make/exec/batch.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "make/core/builtin_state.h"
@@ -8,6 +9,7 @@
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
 #include "platform/environment.h"
+#include "platform/exclusive_file.h"
 #include "platform/fs.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
@@ -30,18 +32,53 @@ std::string marker_name() {
     return m && m->value ? *m->value : std::string();
 }
 
+// The marker's name for the run, unless a makefile or the command line
+// has named it: the unique name of a file made exclusively and removed at
+// once, so that nothing is left behind. Every batch run re-creates the
+// marker exclusively under that name.
+void define_marker_name() {
+    if (Macro* m = macro_lookup("MAKE_ERR", true); m && m->value && m->precedence > PREC_ENVIRONMENT) return;
+    TempFileResult made = temp_file(TempKind::error);
+    if (!made.file) make_fatal("Can't create marker file `%s'", temp_pattern(TempKind::error).c_str());
+    std::string name = made.file->name();
+    made.file.reset();
+    file_system().remove_file(name);
+    macro_define("MAKE_ERR", name, 0, PREC_ENVIRONMENT);
+}
+
 void prepare_environment() {
     BatchState& state = batch_state();
     if (state.environment_ready) return;
-    state.batch_file = temp_name(TempKind::batch);
-    if (make_state().switch_char == '-')
-        for (char& c : state.batch_file)
-            if (c == '\\') c = '/';
-    macro_define("MAKE_ERR", temp_name(TempKind::error), 0, PREC_ENVIRONMENT);
+    define_marker_name();
     environment().set("MAKE_ERR", marker_name());
     // Room the batch file frees inside the interpreter for its commands.
     environment().set("MAKE_EEK", std::string(118, 'x'));
     state.environment_ready = true;
+}
+
+// The batch file's name as the interpreter is given it.
+std::string batch_name_for_interpreter(std::string name) {
+    if (make_state().switch_char == '-')
+        for (char& c : name)
+            if (c == '\\') c = '/';
+    return name;
+}
+
+// A new batch file for this run.
+TempFile new_batch_file() {
+    TempFileResult made = temp_file(TempKind::batch);
+    if (!made.file)
+        make_fatal("Can't open batch file `%s'", batch_name_for_interpreter(temp_pattern(TempKind::batch)).c_str());
+    return std::move(*made.file);
+}
+
+// The marker, made anew for this run. A name someone else has taken is
+// never written through: make stops.
+void create_marker(const std::string& name) {
+    TempFileResult made = create_exclusive_file(name);
+    if (made.file) return;
+    if (made.error == EEXIST) make_fatal("Marker file `%s' already exists: not used", name.c_str());
+    make_fatal("Can't create marker file `%s'", name.c_str());
 }
 
 std::vector<std::string_view> split_commands(std::string_view line, char separator, std::string& storage) {
@@ -96,9 +133,12 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
             if (responses.size() >= MAX_RESPONSE_FILES)
                 make_fatal("Max %d response files for `%.*s'\n", MAX_RESPONSE_FILES, static_cast<int>(line.size()),
                            line.data());
-            responses.push_back(temp_name(TempKind::response));
-            batch_state().pending_files.push_back(responses.back());
-            if (write_response(response.kind, program, arguments, responses.back(), &text, miser) != 0) ok = false;
+            std::string name;
+            if (write_response(response.kind, program, arguments, name, &text, miser) != 0) ok = false;
+            if (!name.empty()) {
+                responses.push_back(name);
+                batch_state().pending_files.push_back(name);
+            }
         } else {
             // A batch file named without `call` would never come back to
             // the checks below, and every run would count as failed.
@@ -115,21 +155,26 @@ bool batch_text(std::string_view line, char separator, std::string& text, std::v
 }
 
 int run_batch(std::string_view line, char separator, bool miser) {
-    prepare_environment();
     BatchState& state = batch_state();
     // .AFTER may run a batch while a fatal report stopped another.
     const std::size_t outer_pending = state.pending_files.size();
+    TempFile batch = new_batch_file();
+    state.batch_file = batch_name_for_interpreter(batch.name());
+    state.pending_files.push_back(batch.name());
+    prepare_environment();
     std::string marker = marker_name();
-    state.pending_files.push_back(state.batch_file);
-    state.pending_files.push_back(marker);
     std::string text;
     std::vector<std::string> responses;
     bool written = batch_text(line, separator, text, responses, miser);
-    if (!file_system().write_file(state.batch_file, text))
-        make_fatal("Can't open batch file `%s'", state.batch_file.c_str());
+    // Written through the descriptor that created it, then closed so that
+    // the interpreter reads it whole.
+    if (!batch.write(text) || !batch.close()) written = false;
     int result = 1;
     if (written) {
-        if (!overlay_exec()) file_system().write_file(marker, "");
+        if (!overlay_exec()) {
+            create_marker(marker);
+            state.pending_files.push_back(marker);
+        }
         spawn(state.batch_file, {}, miser);
         result = file_system().status(marker) ? 1 : 0;
         file_system().remove_file(marker);
@@ -140,7 +185,7 @@ int run_batch(std::string_view line, char separator, bool miser) {
         if (!keep) file_system().remove_file(name);
     if (keep) return result;
     if (Macro* cwd = builtin_state().dynamic.cwd; cwd && cwd->value) file_system().change_directory(*cwd->value);
-    file_system().remove_file(state.batch_file);
+    file_system().remove_file(batch.name());
     return result;
 }
 

@@ -10,7 +10,7 @@ namespace kivo {
 inline constexpr unsigned MAX_RESPONSE_FILES = 100;
 
 struct BatchState {
-    std::string batch_file;  // made at the first batch run, reused after
+    std::string batch_file;  // the batch file of the run in progress (a new one for every run)
     bool environment_ready = false;
     // Files of the batch runs in progress (batch file, marker, response
     // files), so that a fatal report in the middle of one leaves none.

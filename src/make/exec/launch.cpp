@@ -18,7 +18,6 @@
 #include "platform/fs.h"
 #include "platform/program_search.h"
 #include "platform/spawn.h"
-#include "platform/tempfile.h"
 #include "shared/expand.h"
 #include "shared/macros.h"
 #include "shared/names.h"
@@ -44,29 +43,11 @@ int not_started(const std::string& text) {
     return STATUS_NOT_STARTED;
 }
 
-// The paging file's name, fixed at the first start under the miser. The
-// miser creates the file itself (exclusively) for each start, so nothing
-// is left behind when a start never happens; a directory that takes no
-// file gives a name the miser cannot write, which it reports.
-void make_paging_name() {
-    LaunchState& state = launch_state();
-    if (!state.paging_file.empty()) return;
-    if (auto name = create_temp_file(state.absolute_dir + "mk", ".pag")) {
-        file_system().remove_file(*name);
-        state.paging_file = *name;
-    } else {
-        state.paging_file = state.absolute_dir + "mkXXXXXX.pag";
-    }
-}
-
 // Starts the request, in place of make when overlay_exec is on, else
 // under the memory miser when it is on.
 int start(SpawnRequest& request, bool miser) {
     if (make_state().interrupt_count) return 1;
-    if (miser && !OS2_BUILD && !overlay_exec()) {
-        make_paging_name();
-        return miser_start(request);
-    }
+    if (miser && !OS2_BUILD && !overlay_exec()) return miser_start(request);
     if (overlay_exec()) {
         int error = command_runner().replace_process(request);
         return not_started(std::strerror(error));
@@ -142,15 +123,26 @@ int run_direct(std::string_view line, bool miser) {
     return spawn(program, words, miser);
 }
 
-std::string temp_name(TempKind kind) {
-    static const char* const suffixes[] = {"", ".bat", ".rsp", ".err", ".pag"};
+namespace {
+
+const char* const temp_suffixes[] = {"", ".bat", ".rsp", ".err", ".pag"};
+
+std::string temp_prefix(TempKind kind) {
     const LaunchState& state = launch_state();
     const std::string& dir =
         (kind == TempKind::error || kind == TempKind::paging) ? state.absolute_dir : state.working_prefix;
-    auto name = create_temp_file(dir + "mk", suffixes[static_cast<int>(kind)]);
-    if (!name) make_fatal("Internal error %d", 3);
-    return *name;
+    return dir + "mk";
 }
+
+}  // namespace
+
+TempFileResult temp_file(TempKind kind) {
+    TempFileResult made = create_temp_file(temp_prefix(kind), temp_suffixes[static_cast<int>(kind)]);
+    if (made.names_used_up()) make_fatal("Internal error %d", 3);
+    return made;
+}
+
+std::string temp_pattern(TempKind kind) { return temp_prefix(kind) + "XXXXXX" + temp_suffixes[static_cast<int>(kind)]; }
 
 void setup_temp_dirs() {
     LaunchState& state = launch_state();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tempfile.h"
+
 namespace kivo {
 
 // Statuses below 0: the program was not started.
@@ -18,7 +20,7 @@ struct LaunchState {
     bool overlay_exec = false;   // -1 or ^: programs replace make
     std::string absolute_dir;    // for error and paging files
     std::string working_prefix;  // for batch and response files
-    std::string paging_file;     // made at the first miser start
+    std::string paging_file;     // the paging file of the latest miser start
     std::string last_error;      // the system's text for a failed start
 };
 
@@ -45,8 +47,16 @@ int spawn_interpreter(std::string_view line, bool miser);
 // A line started directly: program name, then its arguments.
 int run_direct(std::string_view line, bool miser);
 
-// A new, exclusively created temporary file of the kind.
-std::string temp_name(TempKind kind);
+// A new temporary file of the kind, created exclusively in its directory
+// and held open; every use gets a file of its own. When every name is
+// taken this is fatal ("Internal error 3"); any other failure (a missing
+// or read-only directory) is left to the caller, which reports it with
+// temp_pattern(kind).
+TempFileResult temp_file(TempKind kind);
+
+// The name a temporary file of the kind would get, with the unique part
+// still "XXXXXX", for reports about a file that could not be made.
+std::string temp_pattern(TempKind kind);
 
 // Fixes the temporary directories from MAKE_TMP after reading.
 void setup_temp_dirs();

@@ -14,8 +14,8 @@ namespace kivo {
 inline constexpr int MISER_CANT_WRITE = -16;  // the paging file was not written
 inline constexpr int MISER_CANT_FREE = -17;   // make's memory was not released
 
-// Starts the request under the miser with launch_state().paging_file as
-// the paging file, and waits. Returns the status word of the child, the
+// Starts the request under the miser with a new paging file (its name
+// kept in launch_state().paging_file for the reports), and waits. Returns the status word of the child, the
 // interrupt word 0x100 when a break came before the child was started,
 // STATUS_NOT_STARTED with launch_state().last_error set, or
 // MISER_CANT_WRITE. A paging file that cannot be read back ends make at

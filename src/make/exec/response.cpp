@@ -139,8 +139,15 @@ bool response_text(int kind, std::string_view arguments, std::string& text) {
     return true;
 }
 
-int write_response(int kind, std::string_view program, std::string_view arguments, const std::string& name,
+int write_response(int kind, std::string_view program, std::string_view arguments, std::string& name,
                    std::string* batch, bool miser) {
+    name.clear();
+    TempFileResult made = temp_file(TempKind::response);
+    if (!made.file) {
+        make_warning("Cannot open response file `%s'", temp_pattern(TempKind::response).c_str());
+        return 1;
+    }
+    name = made.file->name();
     std::string kept(arguments);
     std::string redirection = OS2_BUILD ? os2_split_redirection(kept) : std::string();
     arguments = kept;
@@ -149,10 +156,7 @@ int write_response(int kind, std::string_view program, std::string_view argument
         make_warning("Impossible response file ?!");
         return 1;
     }
-    if (!file_system().write_file(name, text)) {
-        make_warning("Cannot open response file `%s'", name.c_str());
-        return 1;
-    }
+    if (!made.file->write(text) || !made.file->close()) return 1;
     std::string argument = "@" + name;
     if (OS2_BUILD && !redirection.empty()) argument += " >" + redirection;
     if (batch) {
@@ -165,9 +169,9 @@ int write_response(int kind, std::string_view program, std::string_view argument
 }
 
 int run_with_response(int kind, const std::string& program, const std::string& arguments, bool miser) {
-    std::string name = temp_name(TempKind::response);
+    std::string name;
     int status = write_response(kind, program, arguments, name, nullptr, miser);
-    if (!(shared_settings().debug_flags & DBG_BATCH)) file_system().remove_file(name);
+    if (!name.empty() && !(shared_settings().debug_flags & DBG_BATCH)) file_system().remove_file(name);
     return status;
 }
 

@@ -24,10 +24,12 @@ ResponseRequest response_kind(std::string_view line);
 // without a layout.
 bool response_text(int kind, std::string_view arguments, std::string& text);
 
-// Writes the response file `name`; on success the command becomes
-// "program @name": appended to `batch` when given (the status is then 0),
-// otherwise started (shown first under -d) and its status returned.
-int write_response(int kind, std::string_view program, std::string_view arguments, const std::string& name,
+// Makes a new response file (its name stored in `name`, empty when none
+// could be made) and writes it through the descriptor that made it; on
+// success the command becomes "program @name": appended to `batch` when
+// given (the status is then 0), otherwise started (shown first under -d)
+// and its status returned.
+int write_response(int kind, std::string_view program, std::string_view arguments, std::string& name,
                    std::string* batch, bool miser);
 
 // A command line run directly through a response file of its own, which

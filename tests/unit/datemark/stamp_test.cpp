@@ -73,7 +73,8 @@ public:
     bool seek(std::uint64_t offset) override { return inner_->seek(offset); }
     std::optional<std::uint64_t> size() override { return inner_->size(); }
     bool truncate(std::uint64_t size) override { return inner_->truncate(size); }
-    bool sync() override { return inner_->sync(); }
+    bool sync() override { return !refuse_sync_ && inner_->sync(); }
+    bool refuse_sync_ = false;
 
 private:
     std::unique_ptr<OpenFile> inner_;
@@ -81,13 +82,14 @@ private:
 };
 
 // The real file system, with writes through opened files failing after
-// `budget` bytes (-1: never) and, if asked, renames refused.
+// `budget` bytes (-1: never) and, if asked, the flush of a replacement
+// refused.
 class FaultyFileSystem final : public FileSystem {
 public:
     FaultyFileSystem() { set_file_system(this); }
     ~FaultyFileSystem() override { set_file_system(nullptr); }
     long budget = -1;
-    bool refuse_rename = false;
+    bool refuse_sync = false;
 
     std::string host_name(std::string_view name) override { return real().host_name(name); }
     std::optional<FileStatus> status(std::string_view name) override { return real().status(name); }
@@ -104,13 +106,16 @@ public:
         return std::make_unique<FailingFile>(std::move(file), budget);
     }
     bool remove_file(std::string_view name) override { return real().remove_file(name); }
-    bool rename_file(std::string_view from, std::string_view to) override {
-        return !refuse_rename && real().rename_file(from, to);
-    }
+    bool rename_file(std::string_view from, std::string_view to) override { return real().rename_file(from, to); }
     bool set_time(std::string_view name, FileTime time) override { return real().set_time(name, time); }
     bool set_read_only(std::string_view name, bool ro) override { return real().set_read_only(name, ro); }
     std::optional<std::string> current_directory() override { return real().current_directory(); }
     bool change_directory(std::string_view name) override { return real().change_directory(name); }
+    std::unique_ptr<OpenFile> through_descriptor(int fd) override {
+        auto file = std::make_unique<FailingFile>(real().through_descriptor(fd), budget);
+        file->refuse_sync_ = refuse_sync;
+        return file;
+    }
 
 private:
     static FileSystem& real() { return host_file_system(); }
@@ -218,11 +223,11 @@ TEST_F(StampTest, AFailedInsertionLeavesTheFileByteForByteUnchanged) {
     }
 }
 
-TEST_F(StampTest, AFailedRenameLeavesTheFileUnchanged) {
+TEST_F(StampTest, AFailedFlushLeavesTheFileUnchanged) {
     Bytes original = concat({theadr("a.asm"), omf_record(0x8A, {0x00})});
     DirEntry entry = make("a.obj", original);
     FaultyFileSystem faulty;
-    faulty.refuse_rename = true;
+    faulty.refuse_sync = true;
     EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: a.obj: can't make room for timestamp\n");
     EXPECT_EQ(contents("a.obj"), original);
     EXPECT_EQ(listing(), std::vector<std::string>{"a.obj"});

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "make/core/make_state.h"
 #include "make/exec/launch.h"
 #include "make/exec/miser.h"
 #include "platform/process.h"
-#include "platform/tempfile.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -22,16 +23,10 @@ protected:
     void SetUp() override {
         make_state() = MakeState{};
         launch_state() = LaunchState{};
-        auto made = create_temp_file((fs::temp_directory_path() / "miser-test-").string(), "");
-        ASSERT_TRUE(made);
-        fs::remove(*made);
-        dir_ = *made;
-        fs::create_directory(dir_);
-        // As the launcher leaves it: a unique name, no file yet.
-        auto paging = create_temp_file(dir_ + "/mk", ".pag");
-        ASSERT_TRUE(paging);
-        fs::remove(*paging);
-        paging_ = launch_state().paging_file = *paging;
+        std::string pattern = (fs::temp_directory_path() / "miser-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        launch_state().absolute_dir = dir_ + "/";
         marker_ = dir_ + "/child-ran";
     }
     void TearDown() override {
@@ -40,14 +35,22 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // A child that leaves a marker and says whether the paging file is
+    // A child that leaves a marker and says whether a paging file is
     // there while it runs.
     SpawnRequest child(const std::string& more = "") const {
         SpawnRequest request;
         request.program = "/bin/sh";
-        std::string script = "touch '" + marker_ + "'; test -s '" + paging_ + "' && echo paged; " + more;
+        std::string script =
+            "touch '" + marker_ + "'; for f in '" + dir_ + "'/mk*.pag; do test -s \"$f\" && echo paged; done; " + more;
         request.argv = {"sh", "-c", script};
         return request;
+    }
+
+    std::vector<std::string> paging_files() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().extension() == ".pag") found.push_back(entry.path().string());
+        return found;
     }
 
     int run(const SpawnRequest& request, std::string& out) {
@@ -64,7 +67,7 @@ protected:
         return text.str();
     }
 
-    std::string dir_, paging_, marker_;
+    std::string dir_, marker_;
 };
 
 // The second round runs after the first removed the file: it is made anew.
@@ -75,38 +78,32 @@ TEST_F(MiserTest, PagesOutAroundTheChildAndRemovesThePagingFile) {
         std::string out;
         EXPECT_EQ(run(child("exit 3"), out), 3);
         EXPECT_EQ(out, verbose ? "Paging to disk ... done\r\npaged\nPaging from disk ... done\r\n" : "paged\n");
-        EXPECT_FALSE(fs::exists(paging_));
+        EXPECT_TRUE(paging_files().empty());
     }
 }
 
-TEST_F(MiserTest, SomethingElseUnderTheRemovedNameIsNeitherWrittenNorRemoved) {
+// Each start makes a paging file of its own: a link planted under the
+// name of the previous one is neither followed nor removed.
+TEST_F(MiserTest, EveryStartMakesANewPagingFileAndPlantedNamesAreLeftAlone) {
     std::string out;
     ASSERT_EQ(run(child(), out), 0);
-    ASSERT_TRUE(fs::remove(marker_));
+    const std::string first = launch_state().paging_file;
     const std::string victim = dir_ + "/victim";
     std::ofstream(victim) << "keep me";
-
-    for (bool as_link : {false, true}) {
-        SCOPED_TRACE(as_link ? "link" : "file");
-        if (as_link)
-            fs::create_symlink(victim, paging_);
-        else
-            std::ofstream(paging_) << "not make's";
-        EXPECT_EQ(run(child(), out), MISER_CANT_WRITE);
-        EXPECT_FALSE(fs::exists(marker_));
-        EXPECT_TRUE(fs::is_symlink(paging_) == as_link);
-        EXPECT_EQ(contents(paging_), as_link ? "keep me" : "not make's");
-        EXPECT_EQ(contents(victim), "keep me");
-        fs::remove(paging_);
-    }
+    fs::create_symlink(victim, first);
+    ASSERT_EQ(run(child(), out), 0);
+    EXPECT_NE(launch_state().paging_file, first);
+    EXPECT_TRUE(fs::is_symlink(first));
+    EXPECT_EQ(contents(victim), "keep me");
 }
 
 TEST_F(MiserTest, AnUnwritablePagingFileStartsNothing) {
     make_state().options.debug_trace = true;
-    launch_state().paging_file = dir_ + "/gone/mkAAAAAA.pag";
+    launch_state().absolute_dir = dir_ + "/gone/";
     std::string out;
     EXPECT_EQ(run(child(), out), MISER_CANT_WRITE);
     EXPECT_EQ(out, "Paging to disk ... ");
+    EXPECT_EQ(launch_state().paging_file, dir_ + "/gone/mkXXXXXX.pag");
     EXPECT_FALSE(fs::exists(marker_));
 }
 
@@ -115,7 +112,7 @@ TEST_F(MiserTest, ABreakBeforeTheChildStartsNothingAndAnswersInterrupted) {
     std::string out;
     EXPECT_EQ(run(child(), out), static_cast<int>(STATUS_INTERRUPTED));
     EXPECT_FALSE(fs::exists(marker_));
-    EXPECT_FALSE(fs::exists(paging_));
+    EXPECT_TRUE(paging_files().empty());
 }
 
 TEST_F(MiserTest, AFailedStartComesBackAfterPagingIn) {
@@ -127,19 +124,20 @@ TEST_F(MiserTest, AFailedStartComesBackAfterPagingIn) {
     EXPECT_EQ(run(request, out), STATUS_NOT_STARTED);
     EXPECT_EQ(launch_state().last_error, "No such file or directory");
     EXPECT_EQ(out, "Paging to disk ... done\r\nPaging from disk ... done\r\n");
-    EXPECT_FALSE(fs::exists(paging_));
+    EXPECT_TRUE(paging_files().empty());
 }
 
-TEST_F(MiserTest, APagingFileLostDuringTheChildEndsMakeAtOnce) {
-    testing::ScopedExitTrap trap;
-    ::testing::internal::CaptureStdout();
-    try {
-        miser_start(child("rm -f '" + paging_ + "'"));
-        ADD_FAILURE() << "make went on";
-    } catch (const testing::ProcessExit& exit) {
-        EXPECT_EQ(exit.code, 1);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "paged\nKIVO MAKE: memory miser: can't read paging file\r\n");
+// The paging file is read back through its own descriptor: a child that
+// replaces the name by a link to another file neither stops make nor
+// makes it read or remove that file.
+TEST_F(MiserTest, APagingFileSwappedDuringTheChildIsReadBackAsWritten) {
+    const std::string victim = dir_ + "/victim";
+    std::ofstream(victim) << "keep me";
+    std::string out;
+    EXPECT_EQ(run(child("for f in '" + dir_ + "'/mk*.pag; do rm -f \"$f\"; ln -s '" + victim + "' \"$f\"; done"), out),
+              0);
+    EXPECT_EQ(out, "paged\n");
+    EXPECT_EQ(contents(victim), "keep me");
 }
 
 }  // namespace

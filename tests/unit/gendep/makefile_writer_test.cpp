@@ -7,6 +7,7 @@
 #include "gendep/list_macros.h"
 #include "gendep/makefile_writer.h"
 #include "gendep_fixture.h"
+#include "platform/exclusive_file.h"
 
 namespace kivo::gendep {
 using namespace kivo::testing;
@@ -203,13 +204,22 @@ public:
     bool set_read_only(std::string_view n, bool r) override { return host.set_read_only(n, r); }
     std::optional<std::string> current_directory() override { return host.current_directory(); }
     bool change_directory(std::string_view n) override { return host.change_directory(n); }
+    std::unique_ptr<OpenFile> through_descriptor(int fd) override {
+        return std::make_unique<File>(host.through_descriptor(fd));
+    }
 };
+
+// The template's copy as gendep holds it: made exclusively, kept open.
+void hold_copy(std::string_view text) {
+    TempFileResult made = create_exclusive_file("mfcopy");
+    ASSERT_TRUE(made.file && made.file->write(text));
+    gendep_state().temp_copy = std::move(made.file);
+}
 
 TEST_F(GendepWriter, AnExistingMakefileIsReplacedWholeWithItsMode) {
     write("makefile", "SRCS = old.c\nold: stuff\n");
     ::chmod("makefile", 0640);
-    write("mfcopy", "SRCS = old.c\nold: stuff\n");
-    gendep_state().temp_copy = "mfcopy";
+    hold_copy("SRCS = old.c\nold: stuff\n");
     gendep_options().makefile_name = "makefile";
     define_list_macros();
     write_makefile();
@@ -222,8 +232,7 @@ TEST_F(GendepWriter, AnExistingMakefileIsReplacedWholeWithItsMode) {
 
 TEST_F(GendepWriter, AFailedWriteLeavesTheOldMakefileAndNoStrayFiles) {
     write("makefile", "SRCS = old.c\n");
-    write("mfcopy", "SRCS = old.c\n");
-    gendep_state().temp_copy = "mfcopy";
+    hold_copy("SRCS = old.c\n");
     gendep_options().makefile_name = "makefile";
     define_list_macros();
     FailingWrites failing;
@@ -241,8 +250,7 @@ TEST_F(GendepWriter, AFailedWriteLeavesTheOldMakefileAndNoStrayFiles) {
     EXPECT_EQ(listing(), "makefile\n");  // the copy is removed too
 
     // A new makefile that cannot be written completely is not left half-made.
-    write("mfcopy", "SRCS = old.c\n");
-    gendep_state().temp_copy = "mfcopy";
+    hold_copy("SRCS = old.c\n");
     gendep_options().makefile_name = "new.mak";
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(write_makefile(), ProcessExit);
