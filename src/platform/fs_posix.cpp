@@ -7,21 +7,13 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
-#include <unordered_map>
 
+#include "platform/directory_listings.h"
 #include "platform/fs.h"
 #include "platform/wildcard.h"
 
 namespace kivo {
 namespace {
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string folded(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) c = fold(c);
-    return key;
-}
 
 FileStatus status_of(const struct stat& st) {
     FileStatus s;
@@ -199,32 +191,6 @@ public:
     }
 
 private:
-    struct Listing {
-        struct timespec mtime {};
-        std::unordered_map<std::string, std::string> by_folded;  // first entry of each folded name
-    };
-
-    // Directory listings, re-read only when the directory changed, so that
-    // a build with many missing names stays linear.
-    const Listing* listing(const std::string& dir) {
-        struct stat st;
-        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-        auto it = listings_.find(dir);
-        if (it != listings_.end() && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-            it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
-            return &it->second;
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) return nullptr;
-        Listing fresh;
-        fresh.mtime = st.st_mtim;
-        while (struct dirent* e = ::readdir(d)) {
-            std::string entry = e->d_name;
-            fresh.by_folded.emplace(folded(entry), entry);
-        }
-        ::closedir(d);
-        return &(listings_[dir] = std::move(fresh));
-    }
-
     // Walks the components; each one missing as written is matched against
     // its directory without case. Components after the first unmatched one
     // stay as written, so a new file is created with its own spelling.
@@ -244,12 +210,7 @@ private:
             struct stat st;
             if (matching && !component.empty() && component != "." && component != ".." &&
                 ::lstat(candidate.c_str(), &st) != 0) {
-                const Listing* l = listing(resolved.empty() ? std::string(".") : resolved);
-                const std::string* match = nullptr;
-                if (l) {
-                    auto found = l->by_folded.find(folded(component));
-                    if (found != l->by_folded.end()) match = &found->second;
-                }
+                const std::string* match = listings_.match(resolved.empty() ? std::string(".") : resolved, component);
                 if (match)
                     candidate = resolved + *match;
                 else
@@ -262,7 +223,7 @@ private:
         return resolved;
     }
 
-    std::unordered_map<std::string, Listing> listings_;
+    DirectoryListings listings_;
 };
 
 PosixFileSystem posix_file_system;

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <ctime>
+#include <unordered_map>
 
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -48,6 +50,77 @@ int probe_file(const std::string& host, bool must_execute) {
     return 0;
 }
 
+// A directory as it stood when a name was found missing in it.
+struct DirectoryStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec mtime {};
+    bool operator==(const DirectoryStamp& o) const {
+        return device == o.device && inode == o.inode && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+// The directory's stamp, when it has not changed for a while: a change
+// within the same tick of the file system's clock would leave the time as
+// it was, so a directory changed just now is not remembered.
+std::optional<DirectoryStamp> settled_stamp(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (st.st_mtim.tv_sec >= std::time(nullptr) - 1) return std::nullopt;
+    return DirectoryStamp{st.st_dev, st.st_ino, st.st_mtim};
+}
+
+// What a probe in a directory found, per directory and name: a command
+// started by its bare name would otherwise probe every PATH directory
+// four times over for every command of a build.
+struct RememberedProbe {
+    DirectoryStamp stamp;
+    ProgramSearch result;  // found, or missing (ENOENT)
+};
+
+std::unordered_map<std::string, RememberedProbe>& remembered_probes() {
+    static std::unordered_map<std::string, RememberedProbe> probes;
+    return probes;
+}
+
+// A bare name that exists but is not a program may become one by a change
+// of mode, which leaves the directory's time alone: such a miss is not
+// remembered.
+bool bare_name_exists(std::string_view candidate, bool exact) {
+    if (!extension_of(candidate).empty()) return false;
+    std::string host = exact ? host_separators(candidate) : file_system().host_name(candidate);
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0;
+}
+
+// probe_program for a candidate whose directory is `dir` (a host name),
+// answered from memory while that directory stays as it was. A program
+// found is checked again (its mode may have changed without the
+// directory); what was missing stays missing until the directory changes.
+ProgramSearch probe_remembering(const std::string& dir, std::string_view candidate, bool exact) {
+    auto stamp = settled_stamp(dir);
+    if (!stamp) return probe_program(candidate, exact);
+    std::string key = dir;
+    key += '\0';
+    key += candidate;
+    key += exact ? '1' : '0';
+    auto& probes = remembered_probes();
+    auto known = probes.find(key);
+    if (known != probes.end() && known->second.stamp == *stamp) {
+        const ProgramSearch& before = known->second.result;
+        if (before.found.kind == ProgramKind::none) return before;
+        bool must_execute = extension_of(before.found.path).empty();  // found without an extension
+        if (probe_file(before.found.path, must_execute) == 0) return before;
+    }
+    ProgramSearch result = probe_program(candidate, exact);
+    if (result.found.kind != ProgramKind::none || (result.error == ENOENT && !bare_name_exists(candidate, exact)))
+        probes.insert_or_assign(std::move(key), RememberedProbe{*stamp, result});
+    else if (known != probes.end())
+        probes.erase(known);
+    return result;
+}
+
 }  // namespace
 
 bool has_directory_part(std::string_view name) {
@@ -84,14 +157,15 @@ ProgramSearch probe_program(std::string_view name, bool exact) {
 }
 
 ProgramSearch search_program(std::string_view name, const std::optional<std::string>& path_list, bool stop_on_error) {
-    ProgramSearch result = probe_program(name);
-    if (result.found.kind != ProgramKind::none || has_directory_part(name) || !path_list) return result;
+    bool bare = !has_directory_part(name);
+    ProgramSearch result = bare ? probe_remembering(".", name, false) : probe_program(name);
+    if (result.found.kind != ProgramKind::none || !bare || !path_list) return result;
     if (result.error != ENOENT && stop_on_error) return result;
     for (const std::string& directory : split_environment_list(*path_list)) {
         std::string candidate = directory;
         if (!is_separator(candidate.back()) && candidate.back() != ':') candidate += '/';
         candidate += name;
-        result = probe_program(candidate, true);
+        result = probe_remembering(host_separators(directory), candidate, true);
         if (result.found.kind != ProgramKind::none) return result;
         bool network = directory.size() >= 2 && is_separator(directory[0]) && is_separator(directory[1]);
         if (result.error != ENOENT && stop_on_error && !network) return result;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fstream>
 
 #include "platform/program_search.h"
@@ -29,7 +31,17 @@ protected:
         ::chmod(path(name).c_str(), mode);
     }
 
+    // Sets a directory's time well into the past, as a directory that has
+    // not changed for a while: only such a one has its answers remembered.
+    void settle(const std::string& name, std::time_t age = 100) const {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = start_ - age;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+
     std::string dir_;
+    std::time_t start_ = std::time(nullptr);
 };
 
 TEST_F(ProgramSearchTest, ProbesComExeBatThenTheBareName) {
@@ -95,6 +107,33 @@ TEST_F(ProgramSearchTest, AnotherFailureEndsTheWalkExceptAfterTwoSeparators) {
     EXPECT_EQ(stopped.error, ENAMETOOLONG);
     EXPECT_EQ(search_program("tool", "//" + too_long + ":" + path("b")).found.path, path("b/tool"));
     EXPECT_EQ(search_program("tool", "/" + too_long + ":" + path("b"), false).found.path, path("b/tool"));
+}
+
+TEST_F(ProgramSearchTest, RememberedAnswersFollowTheDirectory) {
+    std::string list = path("a") + ":" + path("b");
+    file("b/tool", 0755);
+    settle("a");
+    settle("b");
+    EXPECT_EQ(search_program("tool", list).found.path, path("b/tool"));
+    // A program that appears earlier on the list changes its directory.
+    file("a/tool.exe");
+    EXPECT_EQ(search_program("tool", list).found.path, path("a/tool.exe"));
+    // A change of mode leaves the directory's time alone: the program
+    // found is checked again all the same.
+    ::unlink(path("a/tool.exe").c_str());
+    settle("a", 200);
+    EXPECT_EQ(search_program("tool", list).found.path, path("b/tool"));
+    ::chmod(path("b/tool").c_str(), 0644);
+    EXPECT_EQ(search_program("tool", list).found.kind, ProgramKind::none);
+    ::chmod(path("b/tool").c_str(), 0755);
+    EXPECT_EQ(search_program("tool", list).found.path, path("b/tool"));
+    // A directory replaced by another one, even with the same time, is not
+    // the one remembered.
+    std::system(("mv '" + path("a") + "' '" + path("old") + "'").c_str());
+    ::mkdir(path("a").c_str(), 0755);
+    file("a/tool.com");
+    settle("a", 200);
+    EXPECT_EQ(search_program("tool", list).found.path, path("a/tool.com"));
 }
 
 }  // namespace
