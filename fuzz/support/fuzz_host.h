@@ -33,8 +33,8 @@ public:
 
 // Passes reports on to the program's reporter, but ends the input after
 // many warnings: macros that refer to each other several times warn once
-// for every recursive reference, exponentially often, which the design
-// asks for and which would only hide the next finding.
+// for every recursive reference, exponentially often, as they must, and
+// that would only hide the next finding.
 class WarningCap final : public Reporter {
 public:
     static constexpr int MAX_WARNINGS = 2000;

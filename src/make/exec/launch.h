@@ -35,8 +35,9 @@ bool has_batch_suffix(std::string_view word);
 // True for a `.bat` name or one of the interpreter's own commands.
 bool is_shell_command(std::string_view word);
 
-// Starts a program (searched for as the design says; a `.bat` file
-// through the command interpreter) with its arguments joined into a
+// Starts a program (a name with a directory part where it names, else the
+// current directory and then PATH, as platform/program_search.h finds it;
+// a `.bat` file through the command interpreter) with its arguments joined into a
 // command tail, and waits for it. Returns the status word, or
 // STATUS_NOT_STARTED with launch_state().last_error set.
 int spawn(std::string_view program, const std::vector<std::string>& arguments, bool miser);

@@ -254,9 +254,9 @@ int run_lines(Target* target, ShellLine* first) {
         bool reached_status = false;
         bool interrupt_handler_set = false;
         InterruptHandler previous = nullptr;
-        int answer = directive(text, &position);
-        if (answer == 1) continue;
-        if (answer == -1) {
+        const DirectiveResult answer = directive(text, &position);
+        if (answer == DirectiveResult::handled) continue;
+        if (answer == DirectiveResult::failed) {
             status = 1;
         } else {
             std::string_view word = first_word(text);

@@ -53,7 +53,7 @@ void define_macro(std::string_view text, std::size_t at) {
 }  // namespace
 
 void classify_line(std::string_view text) {
-    if (directive(text, nullptr) == 1) return;
+    if (directive(text, nullptr) == DirectiveResult::handled) return;
     if (do_include(text)) return;
     bool indented = !text.empty() && is_white(text[0]);
     std::string_view rest = skip_white(text);

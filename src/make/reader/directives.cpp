@@ -51,7 +51,10 @@ std::string_view keyword_of(std::string_view line) {
 
 [[noreturn]] void mismatch() { make_fatal("else/endif without matching if"); }
 
-int skipped_or_ordinary() { return directive_state().active[directive_state().if_level] ? 0 : 1; }
+// Outside a directive: an ordinary line, or one that a skipped part drops.
+DirectiveResult skipped_or_ordinary() {
+    return directive_state().active[directive_state().if_level] ? DirectiveResult::ordinary : DirectiveResult::handled;
+}
 
 // The macro name of ifdef, ifndef and undef: the first word of the argument.
 std::string_view name_argument(const std::string& argument, std::string_view keyword) {
@@ -93,16 +96,20 @@ void warn_unknown(std::string_view keyword) {
 }
 
 // The table of actions by the part of the innermost level.
-int conditional_action(Conditional keyword, const std::string& argument, bool run_time) {
+DirectiveResult conditional_action(Conditional keyword, const std::string& argument, bool run_time) {
     DirectiveState& s = directive_state();
     char directive_char = reader_state().directive_char;
     switch (keyword) {
-        case Conditional::if_: open_level(evaluate_condition(argument)); return 1;
-        case Conditional::ifdef: open_level(macro_is_defined(name_argument(argument, "ifdef"))); return 1;
-        case Conditional::ifndef: open_level(!macro_is_defined(name_argument(argument, "ifndef"))); return 1;
+        case Conditional::if_: open_level(evaluate_condition(argument)); return DirectiveResult::handled;
+        case Conditional::ifdef:
+            open_level(macro_is_defined(name_argument(argument, "ifdef")));
+            return DirectiveResult::handled;
+        case Conditional::ifndef:
+            open_level(!macro_is_defined(name_argument(argument, "ifndef")));
+            return DirectiveResult::handled;
         case Conditional::undef:
             if (s.active[s.if_level]) macro_undefine(name_argument(argument, "undef"), PREC_MAKEFILE);
-            return 1;
+            return DirectiveResult::handled;
         case Conditional::message:
             if (s.active[s.if_level]) {
                 std::string_view text = skip_white(argument);
@@ -110,7 +117,7 @@ int conditional_action(Conditional keyword, const std::string& argument, bool ru
                 std::fputc('\n', stdout);
                 std::fflush(stdout);
             }
-            return 1;
+            return DirectiveResult::handled;
         case Conditional::elif: {
             unsigned level = s.if_level;
             if (s.part[level] != PART_IF) mismatch();
@@ -121,7 +128,7 @@ int conditional_action(Conditional keyword, const std::string& argument, bool ru
                 set_active(level, v);
                 s.taken[level] = v;
             }
-            return 1;
+            return DirectiveResult::handled;
         }
         case Conditional::else_: {
             unsigned level = s.if_level;
@@ -130,25 +137,25 @@ int conditional_action(Conditional keyword, const std::string& argument, bool ru
             s.if_line[level] = current_location().line;
             if (s.taken[level] == 0) set_active(level, 1);
             s.part[level] = PART_ELSE;
-            return 1;
+            return DirectiveResult::handled;
         }
         case Conditional::endif:
             if (s.part[s.if_level] == PART_NONE) mismatch();
             s.part[s.if_level] = PART_NONE;
             --s.if_level;
-            return 1;
+            return DirectiveResult::handled;
         case Conditional::error:
-            if (!s.active[s.if_level]) return 1;
+            if (!s.active[s.if_level]) return DirectiveResult::handled;
             if (!run_time) make_fatal("%cerror:%s", directive_char, argument.c_str());
             std::fflush(stdout);
             std::fprintf(stderr, "%s: %cerror:%s.\n", MAKE_NAME, directive_char, argument.c_str());
             std::fflush(stderr);
-            return -1;
+            return DirectiveResult::failed;
         case Conditional::abort:
             if (s.active[s.if_level]) make_fatal("%cabort:%s", directive_char, argument.c_str());
-            return 1;
+            return DirectiveResult::handled;
     }
-    return 1;
+    return DirectiveResult::handled;
 }
 
 }  // namespace
@@ -173,7 +180,7 @@ std::string_view directive_argument(std::string_view line) {
     return line.substr(static_cast<std::size_t>(keyword.data() - line.data()) + keyword.size());
 }
 
-int directive(std::string_view line, const ShellLine** position) {
+DirectiveResult directive(std::string_view line, const ShellLine** position) {
     char directive_char = reader_state().directive_char;
     if (directive_char == '\0' || line.empty() || line[0] != directive_char) return skipped_or_ordinary();
     std::string_view keyword = keyword_of(line);
@@ -194,7 +201,7 @@ int directive(std::string_view line, const ShellLine** position) {
     }
     if (conditional) return conditional_action(*conditional, argument, position != nullptr);
     loop_directive(*loop, argument, position);
-    return 1;
+    return DirectiveResult::handled;
 }
 
 RunTimeLevels run_time_levels() {

@@ -57,13 +57,18 @@ struct DirectiveState {
 // Tests reset it with `directive_state() = DirectiveState{}`.
 DirectiveState& directive_state();
 
-// 1: a directive, or any line inside a skipped part (the caller drops it);
-// 0: an ordinary line; -1: a run-time error (already reported).
+// What a line was to the directive handler.
+enum class DirectiveResult {
+    handled,   // a directive, or any line inside a skipped part (the caller drops it)
+    ordinary,  // a line for the caller
+    failed,    // a run-time error (already reported)
+};
+
 // The reader passes no position and the unexpanded line; the shell-line
 // runner passes the expanded line without its prefixes and a reference
 // to the line being handled, which a loop's end may move back to the
 // loop's head (the runner goes on with the line after the position).
-int directive(std::string_view line, const ShellLine** position);
+[[nodiscard]] DirectiveResult directive(std::string_view line, const ShellLine** position);
 
 // The run-time levels open at a moment, so that a command list cut short
 // (a failure under -k) can close what it opened and leave no conditional

@@ -104,11 +104,11 @@ void read_stream(std::string_view text, std::string_view name) {
     read_lines(input, name);
 }
 
-int read_makefile(std::string_view name, bool complain) {
+MakefileRead read_makefile(std::string_view name, bool complain) {
     if (name == "-") {
         std::optional<std::string> text = read_standard_input();
         read_stream(text ? *text : std::string(), "stdin");
-        return 1;
+        return MakefileRead::read;
     }
     std::string opened(name);
     std::unique_ptr<OpenFile> file = open_makefile(opened);
@@ -121,19 +121,19 @@ int read_makefile(std::string_view name, bool complain) {
             std::string shown(name);
             make_warning("can't read makefile `%s'", shown.c_str());
         }
-        return 0;
+        return MakefileRead::not_opened;
     }
     LineReader input(std::move(file));
     read_lines(input, opened);
-    return 1;
+    return MakefileRead::read;
 }
 
-int do_include(std::string_view text) {
+bool do_include(std::string_view text) {
     char directive_char = reader_state().directive_char;
-    if (directive_char == '\0' || text.empty() || text[0] != directive_char) return 0;
+    if (directive_char == '\0' || text.empty() || text[0] != directive_char) return false;
     std::size_t i = 1;
     while (i < text.size() && is_white(text[i])) ++i;
-    if (text.substr(i, 7) != "include") return 0;
+    if (text.substr(i, 7) != "include") return false;
     i += 7;
     while (i < text.size() && is_white(text[i])) ++i;
     std::string_view name = text.substr(i);
@@ -149,7 +149,7 @@ int do_include(std::string_view text) {
         if (where) expanded.insert(0, directory_part(where));
     }
     read_makefile(expanded, true);
-    return 1;
+    return true;
 }
 
 }  // namespace kivo

@@ -5,17 +5,18 @@
 
 namespace kivo {
 
+enum class MakefileRead { read, not_opened };
+
 // Reads a makefile ("-" is standard input, named "stdin"). A name without
-// an extension that cannot be opened is tried again with ".mak". Returns
-// 1 when a file was read, 0 when none could be opened (reported when
-// `complain` is set).
-int read_makefile(std::string_view name, bool complain);
+// an extension that cannot be opened is tried again with ".mak". When none
+// can be opened, that is reported if `complain` is set.
+MakefileRead read_makefile(std::string_view name, bool complain);
 
 // Reads a whole text under the given name.
 void read_stream(std::string_view text, std::string_view name);
 
 // An include line: reads the named file (relative to the directory of
-// the including file) and returns 1; any other line returns 0.
-int do_include(std::string_view text);
+// the including file) and returns true; any other line returns false.
+[[nodiscard]] bool do_include(std::string_view text);
 
 }  // namespace kivo

@@ -114,8 +114,11 @@ private:
 
     void set_indent() { trace_indent() = 4 * walk_depth; }
 
-    // Steps 1 to 6, then the first record of the chain. May push a frame
-    // (invalidating references into frames_).
+    // A target met again gives its time at once. Otherwise its time is
+    // found (from the parent for a chained intermediate, from the library for
+    // a member, else from the file system), it is marked visited, the dynamic
+    // macros are saved and set for it, and the first record of its chain
+    // begins. May push a frame (invalidating references into frames_).
     void enter(Target* t, Target* parent) {
         if (t->state & TS_VISITED) {
             if (tracing()) {
@@ -162,7 +165,9 @@ private:
         }
     }
 
-    // Steps 7.1 to 7.4 for one record of the chain.
+    // One record of the chain: its attributes, the implicit prerequisite of
+    // a record without prerequisites, and the reference time (an
+    // intermediate older than one of its sources counts as missing).
     void begin_record(Frame& f, Target* p) {
         f.record = p;
         std::uint16_t e = effective_attributes(*p);
@@ -230,7 +235,8 @@ private:
         }
     }
 
-    // Step 7.6.
+    // After the explicit prerequisites: look for an implicit one (not for a
+    // library whose prerequisites are all members) and make it first.
     void after_prerequisites(Frame& f) {
         Target* p = f.record;
         f.stage = Frame::Stage::decide;
@@ -247,7 +253,8 @@ private:
         enter(f.implicit, p);
     }
 
-    // Steps 7.8 and 7.9, then the next record of the chain or the end.
+    // Sets `<`, remakes the record if it needs it, then goes on with the next
+    // record of the chain or ends the target.
     void finish_record(Frame& f) {
         Target* p = f.record;
         Macro* implicit_macro = macros_.records[IMPLICIT];
@@ -260,7 +267,8 @@ private:
             begin_record(f, p->next_colon);
             return;
         }
-        // Steps 8 to 11.
+        // The end of the target: the saved dynamic macros come back and its
+        // time goes to the parent.
         for (int i : {AT, IMPLICIT, NEWER, ALL, MODULE}) {
             macros_.records[i]->value = std::move(f.saved[i].value);
             macros_.records[i]->target = f.saved[i].target;
@@ -288,10 +296,10 @@ private:
         }
         std::uint16_t e = effective_attributes(*p);
         if (state_.options.query_only && !(e & ATTR_MAKE)) make_exit(1);
-        int made = run_target_commands(p);
-        if (made == 1) {
+        const CommandsResult made = run_target_commands(p);
+        if (made == CommandsResult::made) {
             p->time = current_time();
-        } else if (made == 2) {
+        } else if (made == CommandsResult::made_look_again) {
             bool snapshot = state_.options.dir_snapshot;
             state_.options.dir_snapshot = false;
             p->found_path.clear();
@@ -301,7 +309,7 @@ private:
             macros_.records[AT]->value = p->file_name();
             if (p->time == 0) p->time = current_time();
         }
-        if (made != 0 && !(e & ATTR_PHONY)) state_.made_something = true;
+        if (made != CommandsResult::not_made && !(e & ATTR_PHONY)) state_.made_something = true;
     }
 
     void finish(FileTime time) {
@@ -317,17 +325,17 @@ FileTime update_target(Target* target, Target* parent) {
     return walk.run(target, parent);
 }
 
-int run_target_commands(Target* p) {
+CommandsResult run_target_commands(Target* p) {
     MakeState& state = make_state();
     std::uint16_t e = effective_attributes(*p);
     if (state.options.touch_only && !(e & ATTR_MAKE)) {
-        if (e & ATTR_PHONY) return 1;
+        if (e & ATTR_PHONY) return CommandsResult::made;
         touch(p->file_name(), target_table().global_attributes & ATTR_SILENT, !state.options.no_execute);
-        return 1;
+        return CommandsResult::made;
     }
     if (p->state & TS_FAILED) {
         make_warning("`%s' unmade because of prerequisite errors", p->file_name().c_str());
-        return 0;
+        return CommandsResult::not_made;
     }
     internal_macro("status", 0)->value = "0";
     RunnerState& runner = runner_state();
@@ -335,9 +343,9 @@ int run_target_commands(Target* p) {
     runner.reread = e & ATTR_REREAD;
     run_lines(p, p->commands);
     if (run_time_if_level() != 0) make_fatal("unterminated run-time directive");
-    if (p->state & TS_FAILED) return 0;
+    if (p->state & TS_FAILED) return CommandsResult::not_made;
     bool look_again = runner.reread || (dir_search_state().search_paths_used && p->time == 0);
-    return runner.executed && look_again ? 2 : 1;
+    return runner.executed && look_again ? CommandsResult::made_look_again : CommandsResult::made;
 }
 
 void reset_walk_depth() {

@@ -9,9 +9,15 @@ namespace kivo {
 // returns its time.
 FileTime update_target(Target* target, Target* parent);
 
-// Runs (or under -t touches) the commands of a target that needs remaking:
-// 0 not made, 1 made, 2 made and its time is to be looked up again.
-int run_target_commands(Target* target);
+// What running a target's commands gave.
+enum class CommandsResult {
+    not_made,         // a prerequisite or a command failed
+    made,             // its time is now
+    made_look_again,  // its time is to be looked up again (.REREAD, a search path)
+};
+
+// Runs (or under -t touches) the commands of a target that needs remaking.
+[[nodiscard]] CommandsResult run_target_commands(Target* target);
 
 // Depth of the walk and trace indentation back to 0 (before .AFTER).
 void reset_walk_depth();

@@ -159,9 +159,9 @@ protected:
             current_location() = {position->file, position->line};
             std::string text = expand_command(position->text);
             text.erase(0, text.find_first_not_of("-@=^*~ \t"));
-            int answer = directive(text, &position);
-            if (answer == -1) ran.push_back("<failed>");
-            if (answer != 0) continue;
+            const DirectiveResult answer = directive(text, &position);
+            if (answer == DirectiveResult::failed) ran.push_back("<failed>");
+            if (answer != DirectiveResult::ordinary) continue;
             if (text.rfind("set ", 0) == 0) {
                 std::size_t eq = text.find('=');
                 macro_define(text.substr(4, eq - 4), text.substr(eq + 1), 0, PREC_SET);

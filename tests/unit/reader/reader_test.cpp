@@ -108,7 +108,7 @@ TEST_F(ReaderTest, IncludesAreReadRelativeToTheIncludingFile) {
                              "! include \"sub/other.mak\" trailing\n"
                              "!INCLUDE sub\\rules.mak\n"
                              "AFTER = 1\n");
-    EXPECT_EQ(read_makefile(main, true), 1);
+    EXPECT_EQ(read_makefile(main, true), MakefileRead::read);
     EXPECT_EQ(value("RULES"), "yes");
     EXPECT_EQ(value("OTHER"), "$(RULES)");
     EXPECT_EQ(value("AFTER"), "1");
@@ -136,16 +136,16 @@ TEST_F(ReaderTest, SelfIncludeStopsInsteadOfRecursingForever) {
 TEST_F(ReaderTest, MakefileNamesTryTheMakExtension) {
     std::string prog = write("prog.mak", "P = 1\n");
     std::string base = prog.substr(0, prog.size() - 4);
-    EXPECT_EQ(read_makefile(base, true), 1);
+    EXPECT_EQ(read_makefile(base, true), MakefileRead::read);
     EXPECT_EQ(value("P"), "1");
     EXPECT_EQ(macro_find("P")->where, prog);
 
-    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(read_makefile(dir + "/none", false), 0); }), "");
-    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(read_makefile(dir + "/none", true), 0); }),
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(read_makefile(dir + "/none", false), MakefileRead::not_opened); }), "");
+    EXPECT_EQ(stderr_of([&] { EXPECT_EQ(read_makefile(dir + "/none", true), MakefileRead::not_opened); }),
               "KIVO MAKE: can't read makefile `" + dir + "/none' (warning).\n");
     // A name with an extension is not retried.
     write("x.y.mak", "Q = 1\n");
-    EXPECT_EQ(read_makefile(dir + "/x.y", false), 0);
+    EXPECT_EQ(read_makefile(dir + "/x.y", false), MakefileRead::not_opened);
 }
 
 TEST_F(ReaderTest, TheInitialisationFileDefinesBuiltins) {
