@@ -6,6 +6,7 @@
 #include "kcmd/kcmd_state.h"
 #include "kcmd/line_parse.h"
 #include "kcmd/messages.h"
+#include "kcmd/program_start.h"
 #include "kcmd/variables.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -19,19 +20,22 @@ bool is_file(const std::string& name) {
 }
 
 // The file a batch name refers to: as written, else (for a bare name)
-// along PATH.
+// along PATH, each directory's names without regard to case; a name
+// without extension as the program search finds it (name.bat).
 std::optional<std::string> find_batch(const std::string& name) {
-    if (is_file(name)) return name;
-    if (name.find_first_of("/\\:") != std::string::npos) return std::nullopt;
-    auto path = find_variable("PATH");
-    if (!path) return std::nullopt;
-    for (const auto& dir : split_environment_list(*path)) {
-        std::string candidate = dir;
-        if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
-        candidate += name;
-        if (is_file(candidate)) return candidate;
+    if (is_file(name) && is_batch_name(name)) return name;
+    if (is_batch_name(name) && name.find_first_of("/\\:") == std::string::npos) {
+        if (auto path = find_variable("PATH"))
+            for (const auto& dir : split_environment_list(*path)) {
+                std::string candidate = dir;
+                if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
+                candidate += name;
+                if (is_file(candidate)) return candidate;
+            }
     }
-    return std::nullopt;
+    ProgramSearch search = find_command_program(name);
+    if (search.found.kind != ProgramKind::batch) return std::nullopt;
+    return search.found.path;
 }
 
 std::string without_quotes(const std::string& word) {

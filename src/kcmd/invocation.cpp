@@ -9,6 +9,11 @@ bool is_switch(const std::string& arg) {
     return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'c' || arg[1] == 'C');
 }
 
+bool is_flavour_switch(const std::string& arg) {
+    if (arg.size() != 4 || (arg[0] != '/' && arg[0] != '-')) return false;
+    return (arg[1] == 'o' || arg[1] == 'O') && (arg[2] == 's' || arg[2] == 'S') && arg[3] == '2';
+}
+
 }  // namespace
 
 std::string quote_argument(const std::string& word) {
@@ -45,6 +50,18 @@ std::optional<std::string> command_from_arguments(const std::vector<std::string>
         line += quote_argument(word);
     }
     return line;
+}
+
+std::optional<Invocation> read_invocation(std::vector<std::string> args) {
+    Invocation invocation;
+    if (!args.empty() && is_flavour_switch(args[0])) {
+        invocation.flavour = Flavour::os2;
+        args.erase(args.begin());
+    }
+    auto line = command_from_arguments(args);
+    if (!line) return std::nullopt;
+    invocation.line = std::move(*line);
+    return invocation;
 }
 
 }  // namespace kivo

@@ -1,11 +1,25 @@
 #pragma once
-// The interpreter's own command line: a switch /C (or -C, /c, -c),
-// possibly with the command glued to it, then the command line.
+// The interpreter's own command line: optionally the flavour switch /OS2
+// (or -OS2, any case), then a switch /C (or -C, /c, -c), possibly with the
+// command glued to it, then the command line.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kcmd/command_line.h"
+
 namespace kivo {
+
+inline constexpr const char* KCMD_USAGE = "Usage: kcmd [/OS2] /C command line";
+
+struct Invocation {
+    Flavour flavour = Flavour::dos;
+    std::string line;
+};
+
+// The flavour and the line from the arguments after the program name;
+// none when they do not have the form above.
+std::optional<Invocation> read_invocation(std::vector<std::string> args);
 
 // The command line to run, from the arguments after the program name;
 // none when they do not start with the switch. A single argument is the

@@ -98,18 +98,4 @@ std::vector<std::string> split_words(std::string_view text, bool keep_quotes) {
     return words;
 }
 
-std::vector<std::string> split_pipeline(std::string_view line) {
-    std::vector<std::string> segments(1);
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') quoted = !quoted;
-        if (c == '|' && !quoted) {
-            segments.emplace_back();
-            continue;
-        }
-        segments.back() += c;
-    }
-    return segments;
-}
-
 }  // namespace kivo

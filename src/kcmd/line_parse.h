@@ -1,6 +1,6 @@
 #pragma once
 // Taking a command line apart the way the DOS interpreter does: the
-// command name, argument words, pipeline segments.
+// command name and argument words.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +28,6 @@ bool is_batch_name(std::string_view word);
 // quotes group. keep_quotes leaves the quotes in the word (batch
 // arguments), otherwise they are removed (file names).
 std::vector<std::string> split_words(std::string_view text, bool keep_quotes);
-
-// Segments between `|` characters outside double quotes; one segment when
-// there is no pipe.
-std::vector<std::string> split_pipeline(std::string_view line);
 
 std::string_view trim(std::string_view text);
 std::string_view trim_left(std::string_view text);

@@ -1,48 +1,33 @@
 #include "kcmd/redirections.h"
 
 #include "kcmd/line_parse.h"
+#include "kcmd/messages.h"
 
 namespace kivo {
+namespace {
 
-std::optional<std::vector<Redirection>> take_redirections(std::string& text) {
-    std::vector<Redirection> found;
-    std::string kept;
-    bool quoted = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '"') quoted = !quoted;
-        if (quoted || (c != '<' && c != '>')) {
-            kept += c;
-            ++i;
-            continue;
-        }
-        Redirection r;
-        r.input = c == '<';
-        ++i;
-        if (!r.input && i < text.size() && text[i] == '>') {
-            r.append = true;
-            ++i;
-        }
-        while (i < text.size() && is_blank(text[i])) ++i;
-        bool name_quoted = false;
-        while (i < text.size()) {
-            char n = text[i];
-            if (n == '"') {
-                name_quoted = !name_quoted;
-                ++i;
-                continue;
-            }
-            if (!name_quoted && (is_blank(n) || n == '<' || n == '>' || n == '|')) break;
-            r.name += n;
-            ++i;
-        }
-        if (r.name.empty()) return std::nullopt;
-        while (!kept.empty() && is_blank(kept.back())) kept.pop_back();
-        found.push_back(std::move(r));
+bool apply_one(const Redirection& r, HandleRedirection& handles) {
+    std::string target = redirection_target(r.name);
+    switch (r.kind) {
+        case RedirectKind::input: return handles.input_from(target);
+        case RedirectKind::output: return handles.output_to(target, false);
+        case RedirectKind::append: return handles.output_to(target, true);
+        case RedirectKind::error_output: return handles.error_to(target, false);
+        case RedirectKind::error_append: return handles.error_to(target, true);
+        case RedirectKind::error_to_output: return handles.error_onto_output();
     }
-    text = std::move(kept);
-    return found;
+    return false;
+}
+
+}  // namespace
+
+bool apply_redirections(const std::vector<Redirection>& redirections, HandleRedirection& handles) {
+    for (const auto& r : redirections) {
+        if (apply_one(r, handles)) continue;
+        say(r.kind == RedirectKind::input ? "File not found - " + r.name : "File creation error - " + r.name);
+        return false;
+    }
+    return true;
 }
 
 std::string redirection_target(const std::string& name) {

@@ -1,22 +1,18 @@
 #pragma once
-// The redirections `<`, `>` and `>>` of a command the interpreter carries
-// out itself (or of a batch file it runs), taken out of its text.
-#include <optional>
+// Redirections of a command that runs inside the interpreter (an
+// internal command, a batch file, a group, or a program started from it):
+// they apply to the interpreter's own handles for as long as it runs.
 #include <string>
 #include <vector>
 
+#include "kcmd/command_line.h"
+#include "platform/std_handles.h"
+
 namespace kivo {
 
-struct Redirection {
-    bool input = false;   // `<`
-    bool append = false;  // `>>`
-    std::string name;     // as written
-};
-
-// Removes every redirection outside double quotes from text, together
-// with the blanks before it, and returns them in order; none when an
-// operator has no file name (a syntax error).
-std::optional<std::vector<Redirection>> take_redirections(std::string& text);
+// Applies them in order; on failure reports the file ("File not found -
+// x" for input, "File creation error - x" for output) and returns false.
+bool apply_redirections(const std::vector<Redirection>& redirections, HandleRedirection& handles);
 
 // The host name for a redirection target: the DOS device NUL (any case,
 // with or without a colon or extension) is the null device.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,49 +136,8 @@ bool concatenate_files(const std::vector<std::string>& sources, std::string_view
     return ok;
 }
 
-ChildEnd run_shell_line(std::string_view line) {
-    std::string text(line);
-    struct sigaction ignore {
-    }, old_int{}, old_quit{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int);
-    ::sigaction(SIGQUIT, &ignore, &old_quit);
-    std::fflush(nullptr);
-    ChildEnd end;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // The child gets the dispositions this interpreter started with.
-        ::sigaction(SIGINT, &old_int, nullptr);
-        ::sigaction(SIGQUIT, &old_quit, nullptr);
-        ::execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    if (pid > 0) {
-        int status = 0;
-        pid_t got;
-        do got = ::waitpid(pid, &status, 0);
-        while (got < 0 && errno == EINTR);
-        if (got == pid) {
-            end.started = true;
-            if (WIFSIGNALED(status)) {
-                end.signalled = true;
-                end.code = WTERMSIG(status);
-            } else {
-                end.code = WEXITSTATUS(status);
-            }
-        }
-    }
-    int saved = errno;
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-    errno = saved;
-    return end;
-}
-
-bool is_interrupt_signal(int signal_number) { return signal_number == SIGINT; }
-
-void end_by_signal(int signal_number) {
+void end_by_interrupt() {
+    const int signal_number = SIGINT;
     std::fflush(nullptr);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;

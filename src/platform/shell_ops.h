@@ -1,7 +1,7 @@
 #pragma once
 // File and process operations of the command interpreter that the
 // general file-system interface does not offer: directories, copying,
-// renaming without replacing, and running a line through /bin/sh.
+// renaming without replacing, and ending as a child ended.
 // Names are program-level names; each goes through host_name() first.
 #include <string>
 #include <string_view>
@@ -27,22 +27,8 @@ bool copy_file(std::string_view from, std::string_view to);
 // of the sources without its contents being lost.
 bool concatenate_files(const std::vector<std::string>& sources, std::string_view to);
 
-// How a child ended.
-struct ChildEnd {
-    bool started = false;    // false: fork or exec failed
-    bool signalled = false;  // ended by a signal
-    int code = 0;            // exit code, or the signal number
-};
-
-// Runs `/bin/sh -c line` with the current environment and waits for it;
-// the interrupt and quit signals are ignored here meanwhile, as the child
-// gets them itself.
-ChildEnd run_shell_line(std::string_view line);
-
-bool is_interrupt_signal(int signal_number);
-
-// Ends this process the way the child ended, so that the parent sees the
-// interrupt too.
-[[noreturn]] void end_by_signal(int signal_number);
+// Ends this process by the interrupt signal, as an interrupted child
+// ended, so that the parent sees the interrupt too.
+[[noreturn]] void end_by_interrupt();
 
 }  // namespace kivo

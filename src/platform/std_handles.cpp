@@ -31,29 +31,35 @@ void write_all(int fd, std::string_view text) {
 bool HandleRedirection::input_from(std::string_view name) {
     std::string host = file_system().host_name(name);
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd >= 0 && replace(0, fd);
+    return fd >= 0 && replace(0, fd, true);
 }
 
-bool HandleRedirection::output_to(std::string_view name, bool append) {
+bool HandleRedirection::output_to(std::string_view name, bool append) { return open_onto(1, name, append); }
+
+bool HandleRedirection::error_to(std::string_view name, bool append) { return open_onto(2, name, append); }
+
+bool HandleRedirection::error_onto_output() { return replace(2, 1, false); }
+
+bool HandleRedirection::open_onto(int handle, std::string_view name, bool append) {
     std::string host = file_system().host_name(name);
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
-    return fd >= 0 && replace(1, fd);
+    return fd >= 0 && replace(handle, fd, true);
 }
 
-bool HandleRedirection::replace(int handle, int fd) {
+bool HandleRedirection::replace(int handle, int fd, bool close_fd) {
     std::fflush(nullptr);
     if (saved_[handle] == -1) {
         saved_[handle] = ::fcntl(handle, F_DUPFD_CLOEXEC, 10);
         if (saved_[handle] < 0) saved_[handle] = WAS_CLOSED;
     }
     bool ok = ::dup2(fd, handle) >= 0;
-    ::close(fd);
+    if (close_fd) ::close(fd);
     return ok;
 }
 
 void HandleRedirection::restore() {
     std::fflush(nullptr);
-    for (int handle = 0; handle < 2; ++handle) {
+    for (int handle = 0; handle < 3; ++handle) {
         if (saved_[handle] >= 0) {
             ::dup2(saved_[handle], handle);
             ::close(saved_[handle]);

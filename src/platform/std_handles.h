@@ -8,7 +8,7 @@
 
 namespace kivo {
 
-// Points handle 0 or 1 at a file for as long as the object lives (or
+// Points handle 0, 1 or 2 at a file for as long as the object lives (or
 // until restore()); the previous handles come back afterwards.
 class HandleRedirection {
 public:
@@ -19,11 +19,15 @@ public:
 
     bool input_from(std::string_view name);
     bool output_to(std::string_view name, bool append);
+    bool error_to(std::string_view name, bool append);
+    // Handle 2 becomes a duplicate of handle 1 as it is now.
+    bool error_onto_output();
     void restore();
 
 private:
-    bool replace(int handle, int fd);
-    int saved_[2] = {-1, -1};
+    bool open_onto(int handle, std::string_view name, bool append);
+    bool replace(int handle, int fd, bool close_fd);
+    int saved_[3] = {-1, -1, -1};
 };
 
 void write_standard_output(std::string_view text);

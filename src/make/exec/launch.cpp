@@ -63,6 +63,15 @@ std::string interpreter_path() {
     return command_interpreter();
 }
 
+// True when the interpreter is kcmd itself (by its file name, without
+// extension, in any case), which takes a switch saying which flavour of
+// interpreter it is to be.
+bool is_kcmd(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return equal_ignoring_case(base.substr(0, base.find('.')), "kcmd");
+}
+
 }  // namespace
 
 bool overlay_exec() {
@@ -86,8 +95,13 @@ int spawn_interpreter(std::string_view line, bool miser) {
     miser = miser || make_state().options.miser;
     SpawnRequest request;
     request.program = file_system().host_name(interpreter_path());
+    const std::string& command_switch = builtin_state().interpreter_switch;
+    request.argv = {request.program};
+    // kcmd is the OS/2 interpreter here, with its operators.
+    if (OS2_BUILD && is_kcmd(request.program)) request.argv.push_back(command_switch.substr(0, 1) + "OS2");
     // The line goes over whole: the interpreter reads it as written.
-    request.argv = {request.program, builtin_state().interpreter_switch, std::string(line)};
+    request.argv.push_back(command_switch);
+    request.argv.emplace_back(line);
     return start(request, miser);
 }
 

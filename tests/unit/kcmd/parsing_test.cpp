@@ -78,43 +78,10 @@ TEST(KcmdLineParse, BatchNames) {
     EXPECT_EQ(first_word("\"a b.bat\" c"), "\"a b.bat\"");
 }
 
-TEST(KcmdLineParse, WordsAndPipes) {
+TEST(KcmdLineParse, Words) {
     EXPECT_EQ(split_words(" a,b;c=d  \"e f\" ", false), (Words{"a", "b", "c", "d", "e f"}));
     EXPECT_EQ(split_words("\"e f\"g x", true), (Words{"\"e f\"g", "x"}));
     EXPECT_EQ(split_words("   ", false), Words{});
-    EXPECT_EQ(split_pipeline("echo a | b \"|\" c|d"), (Words{"echo a ", " b \"|\" c", "d"}));
-    EXPECT_EQ(split_pipeline("plain"), Words{"plain"});
-}
-
-TEST(KcmdRedirections, TakenOutOfTheText) {
-    struct Case {
-        const char* text;
-        const char* left;
-        std::vector<Redirection> found;
-    };
-    std::vector<Case> cases = {
-        {" hi > out.txt", " hi", {{false, false, "out.txt"}}},
-        {" hi>>log tail", " hi tail", {{false, true, "log"}}},
-        {"<in >out", "", {{true, false, "in"}, {false, false, "out"}}},
-        {" \"a > b\" >\"my file\"", " \"a > b\"", {{false, false, "my file"}}},
-        {" none", " none", {}},
-    };
-    for (const auto& c : cases) {
-        std::string text = c.text;
-        auto found = take_redirections(text);
-        ASSERT_TRUE(found) << c.text;
-        EXPECT_EQ(text, c.left) << c.text;
-        ASSERT_EQ(found->size(), c.found.size()) << c.text;
-        for (size_t i = 0; i < found->size(); ++i) {
-            EXPECT_EQ((*found)[i].input, c.found[i].input) << c.text;
-            EXPECT_EQ((*found)[i].append, c.found[i].append) << c.text;
-            EXPECT_EQ((*found)[i].name, c.found[i].name) << c.text;
-        }
-    }
-    for (const char* bad : {"x >", "x < ", "x >> |"}) {
-        std::string text = bad;
-        EXPECT_FALSE(take_redirections(text)) << bad;
-    }
 }
 
 TEST(KcmdRedirections, NulDevice) {
