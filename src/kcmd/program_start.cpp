@@ -10,7 +10,6 @@
 #include "kcmd/variables.h"
 #include "platform/command_tail.h"
 #include "platform/pipeline.h"
-#include "platform/process.h"
 #include "platform/shell_ops.h"
 
 namespace kivo {
@@ -18,10 +17,10 @@ namespace {
 
 // The error level a child's status word gives. An interrupted child ends
 // the whole run, as Ctrl-C ends a batch file.
-int error_level_of(unsigned status) {
-    if (status == STATUS_INTERRUPTED) end_by_interrupt();
-    if (status >= STATUS_SIGNALLED) return 128 + static_cast<int>(status & 0xFF);
-    return static_cast<int>(status & 0xFF);
+int error_level_of(StatusWord status) {
+    if (status.was_interrupted()) end_by_interrupt();
+    if (status.termination() == Termination::signalled) return 128 + static_cast<int>(status.signal());
+    return static_cast<int>(status.exit_code());
 }
 
 void apply_to_request(const std::vector<Redirection>& redirections, SpawnRequest& request) {
@@ -111,7 +110,7 @@ void run_piped(const Pipeline& pipeline) {
     for (size_t i = 0; i < results.size(); ++i)
         if (!results[i].started) report_failed_stage(stages[i], results[i]);
     for (const SpawnResult& result : results)
-        if (result.started && result.status == STATUS_INTERRUPTED) end_by_interrupt();
+        if (result.started && result.status.was_interrupted()) end_by_interrupt();
     const SpawnResult& last = results.back();
     kcmd_state().error_level = last.started ? error_level_of(last.status) : 1;
 }

@@ -139,12 +139,12 @@ int start_copy(const std::function<int()>& function, const SignalsIgnored& signa
     ::_exit(code & 0xFF);
 }
 
-unsigned wait_for(pid_t pid) {
+StatusWord wait_for(pid_t pid) {
     int wait_status = 0;
     for (;;) {
         pid_t done = ::waitpid(pid, &wait_status, 0);
         if (done == pid) return status_word_from_wait(wait_status);
-        if (done < 0 && errno != EINTR) return STATUS_SIGNALLED;
+        if (done < 0 && errno != EINTR) return StatusWord::signalled(0);
     }
 }
 
