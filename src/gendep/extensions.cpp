@@ -7,6 +7,7 @@
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/word_list.h"
+#include "platform/console.h"
 #include "shared/expand.h"
 #include "shared/macros.h"
 #include "shared/names.h"
@@ -177,23 +178,23 @@ void list_extensions() {
     bool first = true;
     for (const ExtensionRecord* r = extension_state().first; r; r = r->next) {
         if (!(r->flags & EXT_LISTED)) continue;
-        if (first) std::printf("Extension options:\n");
+        if (first) print_output("Extension options:\n");
         first = false;
-        std::printf("\textension:       %s\n", r->ext.empty() ? "None" : r->ext.c_str());
-        std::printf("\tbuild extension: %s\n", r->build ? r->build->ext.c_str() : "None");
+        print_output("\textension:       %s\n", r->ext.empty() ? "None" : r->ext.c_str());
+        print_output("\tbuild extension: %s\n", r->build ? r->build->ext.c_str() : "None");
         std::string pattern = r->header_pattern    ? expand_text(*r->header_pattern)
                               : (r->flags & EXT_C) ? std::string("Internal")
                                                    : std::string("None");
-        std::printf("\treg. expression: %s\n", pattern.c_str());
+        print_output("\treg. expression: %s\n", pattern.c_str());
         std::string path = r->header_path ? expand_text(*r->header_path) : std::string("None");
-        std::printf("\tsearch path:     %s\n", path.c_str());
+        print_output("\tsearch path:     %s\n", path.c_str());
         if ((r->flags & EXT_C) && gendep_options().c_mode) {
             if (const Macro* defines = macro_find(C_PREDEFINITION_MACRO)) {
                 std::string value = defines->value ? expand_text(*defines->value) : std::string();
-                std::printf("\t%s:   %s\n", defines->name.c_str(), value.c_str());
+                print_output("\t%s:   %s\n", defines->name.c_str(), value.c_str());
             }
         }
-        std::printf("\n");
+        print_output("\n");
     }
 }
 

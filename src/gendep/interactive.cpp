@@ -6,6 +6,7 @@
 
 #include "gendep/gendep_state.h"
 #include "gendep/logical_lines.h"
+#include "platform/console.h"
 #include "platform/std_handles.h"
 #include "shared/macros.h"
 
@@ -17,8 +18,8 @@ namespace {
 void ask(const char* prompt, const char* name, const char* fallback) {
     Macro* m = macro_lookup(name, true);
     std::string shown = m ? m->value.value_or("") : fallback;
-    std::printf(prompt, shown.c_str());
-    std::fflush(stdout);
+    print_output(prompt, shown.c_str());
+    console().flush_output();
     std::optional<std::string> line = read_standard_input_line();
     if (!line) return;
     if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -35,7 +36,7 @@ void ask_interactive_questions() {
     std::string prompt = std::string("\nWhat do you want to call the ") + name + " [default `%s'] ? ";
     ask(prompt.c_str(), name, library ? "test.lib" : "test.exe");
     ask("\nWhich directory should it be installed in [default `%s'] ? ", "DEST", "");
-    std::printf("\n");
+    print_output("\n");
 }
 
 }  // namespace kivo::gendep

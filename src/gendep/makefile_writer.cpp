@@ -13,6 +13,7 @@
 #include "gendep/messages.h"
 #include "gendep/streams.h"
 #include "gendep/template_reader.h"
+#include "platform/console.h"
 #include "platform/file_replacement.h"
 #include "platform/fs.h"
 #include "shared/settings.h"
@@ -142,16 +143,16 @@ private:
 };
 
 [[noreturn]] void write_failure(const std::string& name, const std::string& system_text) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), system_text.c_str());
+    console().flush_output();
+    print_error("%s: %s\n", name.c_str(), system_text.c_str());
     gendep_fatal("can't write `%s'", name.c_str());
 }
 
 // Writes through a replacement beside an existing file, or creates it.
 void store_makefile(const std::string& name, const std::string& text) {
     if (name == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        console().write_output(text);
+        console().flush_output();
         return;
     }
     if (!file_system().status(name)) {
@@ -302,19 +303,19 @@ void write_makefile() {
     const GendepOptions& options = state.options;
     const std::string& name = options.makefile_name;
     if (options.verbose) {
-        std::printf("Writing %s ... ", name.c_str());
-        std::fflush(stdout);
+        print_output("Writing %s ... ", name.c_str());
+        console().flush_output();
     }
     std::string text = rewritten_template(temp_copy_text());
     if (options.dependency_mode != DEP_NONE) {
         if (options.verbose) {
-            std::printf("dependencies ... ");
-            std::fflush(stdout);
+            print_output("dependencies ... ");
+            console().flush_output();
         }
         text += dependency_lines();
     }
     store_makefile(name, text);
-    if (options.verbose) std::printf("done.\n");
+    if (options.verbose) print_output("done.\n");
 }
 
 }  // namespace kivo::gendep

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gendep/gendep_state.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/interrupt_exit.h"
 #include "platform/process.h"
@@ -15,11 +16,11 @@ namespace kivo::gendep {
 namespace {
 
 void write_report(const std::string& message) {
-    std::fflush(stdout);
-    std::fputs(GENDEP_PREFIX, stderr);
-    std::fputs(message.c_str(), stderr);
-    std::fputs(".\n", stderr);
-    std::fflush(stderr);
+    console().flush_output();
+    console().write_error(GENDEP_PREFIX);
+    console().write_error(message.c_str());
+    console().write_error(".\n");
+    console().flush_error();
 }
 
 class GendepReporter final : public Reporter {
@@ -81,12 +82,12 @@ void install_gendep_reporter() {
 
 void print_system_error(std::string_view name) {
     std::string text = last_error_text();
-    std::fflush(stdout);
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), text.c_str());
-    std::fflush(stderr);
+    console().flush_output();
+    print_error("%.*s: %s\n", static_cast<int>(name.size()), name.data(), text.c_str());
+    console().flush_error();
 }
 
-void print_banner() { std::printf("%s\n%s\n\n", GENDEP_BANNER, GENDEP_COPYRIGHT); }
+void print_banner() { print_output("%s\n%s\n\n", GENDEP_BANNER, GENDEP_COPYRIGHT); }
 
 void print_usage_text() {
     static const char* const lines[] = {
@@ -112,7 +113,7 @@ void print_usage_text() {
         " -# m\tSet debug flag 'm'.  Multiple flags can be set (eg. -#1,2,8).",
         " -% m,n\tSet define (string) table size to 'm' Kentries ('n' Kbytes.)",
     };
-    for (const char* line : lines) std::printf("%s\n", line);
+    for (const char* line : lines) print_output("%s\n", line);
 }
 
 void print_usage_and_exit() {

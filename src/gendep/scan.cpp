@@ -10,6 +10,7 @@
 #include "gendep/messages.h"
 #include "gendep/template_reader.h"
 #include "gendep/word_list.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
 #include "shared/regex.h"
@@ -83,7 +84,7 @@ void scan_pattern_lines(const std::string& text) {
     }
 }
 
-void print_indent(unsigned level) { std::printf("\t%*s", static_cast<int>(level * 5), ""); }
+void print_indent(unsigned level) { print_output("\t%*s", static_cast<int>(level * 5), ""); }
 
 }  // namespace
 
@@ -126,7 +127,7 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
     ScanState& state = scan_state();
     if (gendep_options().verbose) {
         print_indent(state.level);
-        std::printf("%s\n", path.c_str());
+        print_output("%s\n", path.c_str());
     }
     ScopedAtValue at(path);
     SearchList parent_dirs = std::move(state.header_dirs);
@@ -223,7 +224,7 @@ void report_missing(std::string_view name, std::string_view shown_text) {
         return;
     }
     print_indent(state.level);
-    std::printf("%s (line %u): can't find %s.\n", state.file.c_str(), state.line, shown.c_str());
+    print_output("%s (line %u): can't find %s.\n", state.file.c_str(), state.line, shown.c_str());
 }
 
 DependencyNode* scan_lines(const std::string& path) {
@@ -238,7 +239,7 @@ void scan_dependencies() {
     if (options.c_mode) prepare_c_predefinitions();
     if (options.verbose) {
         list_extensions();
-        std::printf("Scanning for dependencies:\n");
+        print_output("Scanning for dependencies:\n");
     }
     for (FileItem& obj : file_lists().objs) {
         const FileItem* source = obj.source;
@@ -249,7 +250,7 @@ void scan_dependencies() {
         if (state.kind == ScanKind::pattern && (!record->header_pattern || record->header_pattern->empty())) {
             if (options.verbose) {
                 print_indent(state.level);
-                std::printf("%s (skipped)\n", source->name.c_str());
+                print_output("%s (skipped)\n", source->name.c_str());
             }
             continue;
         }
@@ -268,7 +269,7 @@ void scan_dependencies() {
             obj.deps = scan_lines(path);
         }
     }
-    if (options.verbose) std::printf("\n");
+    if (options.verbose) print_output("\n");
 }
 
 }  // namespace kivo::gendep

@@ -9,6 +9,7 @@
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/search.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/wildcard.h"
 #include "shared/names.h"
@@ -153,20 +154,20 @@ void derive_objects() {
 void build_source_lists(const std::vector<std::string>& project_words) {
     const bool verbose = gendep_options().verbose;
     if (verbose) {
-        std::printf("\n.SUFFIXES used for priority of source extension:\n\t");
+        print_output("\n.SUFFIXES used for priority of source extension:\n\t");
         const std::vector<std::string>& suffixes = gendep_state().suffixes;
-        if (suffixes.empty()) std::printf(" none!");
-        for (const std::string& s : suffixes) std::printf(" %s", s.c_str());
-        std::printf("\n\n");
-        std::printf("Building SRCS list ... ");
-        std::fflush(stdout);
+        if (suffixes.empty()) print_output(" none!");
+        for (const std::string& s : suffixes) print_output(" %s", s.c_str());
+        print_output("\n\n");
+        print_output("Building SRCS list ... ");
+        console().flush_output();
     }
     if (project_words.empty())
         add_current_directory();
     else
         add_project_words(project_words);
     derive_objects();
-    if (verbose) std::printf("done\n\n");
+    if (verbose) print_output("done\n\n");
 }
 
 }  // namespace kivo::gendep

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "gendep/messages.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "shared/words.h"
 
@@ -17,8 +18,8 @@ void stream_open_failure(std::string_view name, const char* mode) {
 void stream_open_failure(std::string_view name, const char* mode, const std::string& system_text) {
     std::string shown(name);
     gendep_warning("File `%s' can't be opened with mode `%s'", shown.c_str(), mode);
-    std::fprintf(stderr, "%s: %s\n", shown.c_str(), system_text.c_str());
-    std::fflush(stderr);
+    print_error("%s: %s\n", shown.c_str(), system_text.c_str());
+    console().flush_error();
     gendep_cleanup_exit(1);
 }
 

@@ -11,6 +11,7 @@
 #include "gendep/messages.h"
 #include "gendep/streams.h"
 #include "gendep/word_list.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
 #include "shared/location.h"
@@ -144,9 +145,9 @@ void read_file_text(std::string_view name, std::string_view content, std::string
     current_location().line = 1;
     bool verbose = gendep_options().verbose;
     std::string shown(name);
-    if (verbose) std::printf("*** Read %s ***\n", shown.c_str());
+    if (verbose) print_output("*** Read %s ***\n", shown.c_str());
     read_lines(content, copy_to, pass);
-    if (verbose) std::printf("*** Done %s ***\n", shown.c_str());
+    if (verbose) print_output("*** Done %s ***\n", shown.c_str());
     current_location() = saved;
 }
 

@@ -13,10 +13,8 @@ class StandardConsole final : public Console {
 public:
     void write_output(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void write_error(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
-    void flush() override {
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
+    void flush_output() override { std::fflush(stdout); }
+    void flush_error() override { std::fflush(stderr); }
 };
 
 StandardConsole standard_console;

@@ -12,8 +12,9 @@ public:
     virtual ~Console() = default;
     virtual void write_output(std::string_view text) = 0;
     virtual void write_error(std::string_view text) = 0;
-    // Both streams out to their handles.
-    virtual void flush() = 0;
+    // What is buffered for the stream out to its handle.
+    virtual void flush_output() = 0;
+    virtual void flush_error() = 0;
 };
 
 Console& console();

@@ -1,5 +1,7 @@
 #include "shared/report.h"
 
+#include "platform/console.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -10,12 +12,12 @@ namespace {
 class PlainReporter final : public Reporter {
 public:
     void warning(const std::string& message) override {
-        std::fprintf(stderr, "%s (warning).\n", message.c_str());
-        std::fflush(stderr);
+        print_error("%s (warning).\n", message.c_str());
+        console().flush_error();
     }
     [[noreturn]] void fatal(const std::string& message) override {
-        std::fprintf(stderr, "%s.  Stop.\n", message.c_str());
-        std::fflush(stderr);
+        print_error("%s.  Stop.\n", message.c_str());
+        console().flush_error();
         std::exit(1);
     }
 };

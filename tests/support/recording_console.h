@@ -23,19 +23,18 @@ public:
         error += text;
         both += text;
     }
-    void flush() override { ++flushes; }
+    void flush_output() override {}
+    void flush_error() override {}
 
     void clear() {
         output.clear();
         error.clear();
         both.clear();
-        flushes = 0;
     }
 
     std::string output;
     std::string error;
     std::string both;
-    int flushes = 0;
 };
 
 }  // namespace kivo::testing

@@ -6,6 +6,7 @@
 
 #include "make/core/make_exit.h"
 #include "make/core/make_state.h"
+#include "platform/console.h"
 #include "shared/location.h"
 #include "shared/report.h"
 
@@ -14,24 +15,24 @@ namespace kivo {
 namespace {
 
 void write_prefix() {
-    std::fprintf(stderr, "%s: ", MAKE_NAME);
+    print_error("%s: ", MAKE_NAME);
     const SourceLocation& here = current_location();
-    if (here.where) std::fprintf(stderr, "%s (line %u): ", here.where, here.line);
+    if (here.where) print_error("%s (line %u): ", here.where, here.line);
 }
 
 void warn_text(const std::string& message) {
     write_prefix();
-    std::fputs(message.c_str(), stderr);
-    std::fputs(" (warning).\n", stderr);
-    std::fflush(stderr);
+    console().write_error(message.c_str());
+    console().write_error(" (warning).\n");
+    console().flush_error();
 }
 
 [[noreturn]] void fatal_text(const std::string& message) {
     if (make_state().options.query_only) make_exit(2);
     write_prefix();
-    std::fputs(message.c_str(), stderr);
-    std::fputs(".  Stop.\n", stderr);
-    std::fflush(stderr);
+    console().write_error(message.c_str());
+    console().write_error(".  Stop.\n");
+    console().flush_error();
     make_exit(1);
 }
 
@@ -81,7 +82,7 @@ void trace_line(const char* format, ...) {
     va_start(args, format);
     std::string text = vformat_text(format, args);
     va_end(args);
-    std::printf("%*s%s\n", trace_indent(), "", text.c_str());
+    print_output("%*s%s\n", trace_indent(), "", text.c_str());
 }
 
 void install_make_reporter() {

@@ -8,6 +8,7 @@
 #include "make/reader/classify.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -149,7 +150,7 @@ void read_init_file(const std::optional<std::string>& name) {
         here.line = BUILTIN_LINE_COUNT + 1;
         read_makefile(chosen, true);
     } else if (make_state().options.debug_trace) {
-        std::printf("*** NO INIT FILE ***\n");
+        print_output("*** NO INIT FILE ***\n");
     }
 
     targets.reading_init_file = false;

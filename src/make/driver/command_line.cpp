@@ -7,6 +7,7 @@
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/core/targets.h"
+#include "platform/console.h"
 #include "platform/jobserver.h"
 #include "platform/process.h"
 #include "shared/expand.h"
@@ -190,8 +191,8 @@ std::string mflags_text() {
 void set_mflags() { macro_define("MFLAGS", mflags_text(), 0, PREC_INTERNAL); }
 
 void print_banner() {
-    std::printf("%s\n", MAKE_VERSION_LINE);
-    std::printf("%s\n\n", COPYRIGHT_LINE);
+    print_output("%s\n", MAKE_VERSION_LINE);
+    print_output("%s\n\n", COPYRIGHT_LINE);
 }
 
 void print_usage_text() {
@@ -220,7 +221,7 @@ void print_usage_text() {
     for (const char* line : lines) {
         std::string_view text = line;
         if (OS2_BUILD && (text.starts_with(" -m\t") || text.starts_with(" -M\t"))) continue;
-        std::printf("\n%s", line);
+        print_output("\n%s", line);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "make/reader/suffixes.h"
 #include "make/update/dirsearch.h"
+#include "platform/console.h"
 
 namespace kivo {
 
@@ -171,9 +172,9 @@ std::string database_listing() {
 
 void print_database() {
     std::string out = database_listing();
-    std::fflush(stdout);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    console().flush_output();
+    console().write_output(out);
+    console().flush_output();
 }
 
 }  // namespace kivo

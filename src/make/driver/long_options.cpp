@@ -4,6 +4,7 @@
 
 #include "make/core/messages.h"
 #include "make/driver/command_line.h"
+#include "platform/console.h"
 #include "platform/process.h"
 #include "shared/long_options.h"
 
@@ -28,7 +29,7 @@ void print_linux_help() {
         " --graph[=FILE]             Write the dependency graph in DOT, run nothing",
         "                            (FILE defaults to standard output).",
     };
-    for (const char* line : lines) std::printf("%s\n", line);
+    for (const char* line : lines) print_output("%s\n", line);
 }
 
 void record(const LongOptionFound& found, LinuxOptions& options) {

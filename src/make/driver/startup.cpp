@@ -20,6 +20,7 @@
 #include "make/update/expansion_host.h"
 #include "make/update/filetime.h"
 #include "make/update/walk.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -95,7 +96,7 @@ void make_main(int argc, char** argv) {
 
 void make_goals() {
     MakeState& state = make_state();
-    if (state.options.debug_trace) std::printf("*** Tracing %s ***\n", MAKE_NAME);
+    if (state.options.debug_trace) print_output("*** Tracing %s ***\n", MAKE_NAME);
     if (state.goals.empty()) {
         if (Target* fallback = target_table().default_target)
             add_goal(fallback->name);
@@ -113,8 +114,8 @@ void make_goals() {
         if (!silent_by_compat && !state.made_something && !(goal->state & TS_FAILED) &&
             !(effective_attributes(*goal) & ATTR_PHONY) && (goal->commands || (goal->state & TS_SUFFIXED)) &&
             !state.options.query_only) {
-            std::fprintf(stderr, "`%s' is up to date.\n", name.c_str());
-            std::fflush(stderr);
+            print_error("`%s' is up to date.\n", name.c_str());
+            console().flush_error();
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "make/core/messages.h"
 #include "make/exec/launch.h"
 #include "platform/command_runner.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/tempfile.h"
@@ -32,8 +33,8 @@ constexpr std::size_t PIECE = 0xFFF * 16;
 constexpr std::string_view PAGING_IMAGE{"KIVO MAKE paged\x1a", 16};
 
 void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    console().write_output(text);
+    console().flush_output();
 }
 
 bool break_seen() { return make_state().interrupt_count != 0; }

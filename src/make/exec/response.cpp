@@ -9,6 +9,7 @@
 #include "make/core/targets.h"
 #include "make/exec/launch.h"
 #include "make/exec/os2.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "shared/names.h"
 #include "shared/settings.h"
@@ -164,7 +165,7 @@ int write_response(int kind, std::string_view program, std::string_view argument
         return 0;
     }
     if (make_state().options.debug_trace)
-        std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(), argument.c_str());
+        print_output("%.*s %s\n", static_cast<int>(program.size()), program.data(), argument.c_str());
     return spawn(program, {argument}, miser);
 }
 

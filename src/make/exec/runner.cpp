@@ -15,6 +15,7 @@
 #include "make/exec/redirect.h"
 #include "make/exec/set_commands.h"
 #include "make/reader/directives.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "shared/expand.h"
@@ -74,9 +75,9 @@ void builtin_echo(std::string_view line) {
     bool newline = !(text.size() > 2 && text.substr(0, 2) == "-n");
     std::string out(newline ? text : text.substr(3));
     if (newline) out += '\n';
-    std::fflush(stdout);
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
+    console().flush_output();
+    console().write_output(out.c_str());
+    console().flush_output();
 }
 
 const char* status_message(int status) {
@@ -275,8 +276,8 @@ int run_lines(Target* target, ShellLine* first) {
                 bool show = counters.silent < silent0 + 2 &&
                             ((options.no_execute && !counters.make_line) || counters.silent == 0);
                 if (show) {
-                    std::printf("%s\n", text.c_str());
-                    std::fflush(stdout);
+                    print_output("%s\n", text.c_str());
+                    console().flush_output();
                 }
                 if (options.no_execute && !counters.make_line) continue;
                 runner.executed = true;
@@ -288,7 +289,7 @@ int run_lines(Target* target, ShellLine* first) {
                     setenv_line(rest);
                     continue;
                 }
-                std::fflush(stdout);
+                console().flush_output();
                 state.interrupt_count = 0;
                 previous = set_interrupt_handler(count_interrupt);
                 interrupt_handler_set = true;
@@ -311,7 +312,7 @@ int run_lines(Target* target, ShellLine* first) {
         if (status == MISER_CANT_FREE) make_fatal("memory miser: can't free memory");
         if (status < 0) {
             make_warning("can't exec `%s'", text.c_str());
-            std::fprintf(stderr, "%s: %s\n", MAKE_NAME, launch_state().last_error.c_str());
+            print_error("%s: %s\n", MAKE_NAME, launch_state().last_error.c_str());
             make_exit(1);
         }
         if (status > 0) {
@@ -320,14 +321,13 @@ int run_lines(Target* target, ShellLine* first) {
                 counters.ignore = 0;
             }
             if (!(counters.silent > 0 && counters.ignore >= ignore0 + 2)) {
-                std::fflush(stdout);
-                std::fprintf(stderr, "\n%s: ", MAKE_NAME);
-                std::fprintf(stderr, status_message(status), status & 0xFF);
-                std::fputs(counters.ignore > 0  ? " (ignored)\n"
-                           : options.keep_going ? " (keep going)\n"
-                                                : "\n",
-                           stderr);
-                std::fflush(stderr);
+                console().flush_output();
+                print_error("\n%s: ", MAKE_NAME);
+                print_error(status_message(status), status & 0xFF);
+                console().write_error(counters.ignore > 0  ? " (ignored)\n"
+                                      : options.keep_going ? " (keep going)\n"
+                                                           : "\n");
+                console().flush_error();
             }
             if (counters.ignore > 0) status = 0;
         }

@@ -9,6 +9,7 @@
 #include "make/core/messages.h"
 #include "make/reader/loops.h"
 #include "make/reader/reader_state.h"
+#include "platform/console.h"
 #include "shared/condexpr.h"
 #include "shared/expand.h"
 #include "shared/location.h"
@@ -113,9 +114,9 @@ DirectiveResult conditional_action(Conditional keyword, const std::string& argum
         case Conditional::message:
             if (s.active[s.if_level]) {
                 std::string_view text = skip_white(argument);
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                std::fputc('\n', stdout);
-                std::fflush(stdout);
+                console().write_output(text);
+                console().write_output("\n");
+                console().flush_output();
             }
             return DirectiveResult::handled;
         case Conditional::elif: {
@@ -147,9 +148,9 @@ DirectiveResult conditional_action(Conditional keyword, const std::string& argum
         case Conditional::error:
             if (!s.active[s.if_level]) return DirectiveResult::handled;
             if (!run_time) make_fatal("%cerror:%s", directive_char, argument.c_str());
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %cerror:%s.\n", MAKE_NAME, directive_char, argument.c_str());
-            std::fflush(stderr);
+            console().flush_output();
+            print_error("%s: %cerror:%s.\n", MAKE_NAME, directive_char, argument.c_str());
+            console().flush_error();
             return DirectiveResult::failed;
         case Conditional::abort:
             if (s.active[s.if_level]) make_fatal("%cabort:%s", directive_char, argument.c_str());
@@ -196,8 +197,8 @@ DirectiveResult directive(std::string_view line, const ShellLine** position) {
     std::string argument = position ? std::string(written) : expand_text(written);
     if (position && make_state().options.debug_trace) {
         std::string shown(line);
-        std::printf("%s\n", shown.c_str());
-        std::fflush(stdout);
+        print_output("%s\n", shown.c_str());
+        console().flush_output();
     }
     if (conditional) return conditional_action(*conditional, argument, position != nullptr);
     loop_directive(*loop, argument, position);

@@ -11,6 +11,7 @@
 #include "make/reader/directives.h"
 #include "make/reader/line_input.h"
 #include "make/reader/reader_state.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
 #include "shared/location.h"
@@ -68,13 +69,13 @@ void read_lines(LineReader& input, std::string_view name) {
     here.where = where;
     here.line = 1;
     bool trace = make_state().options.debug_trace;
-    if (trace) std::printf("*** Read %s ***\n", where);
+    if (trace) print_output("*** Read %s ***\n", where);
 
     std::string line;
     for (;;) {
         int end = input.read_line(line);
         if (end == END_OF_TEXT && line.empty()) break;
-        if (shared_settings().debug_flags & DBG_READ) std::printf("%3u: %s\n", here.line, line.c_str());
+        if (shared_settings().debug_flags & DBG_READ) print_output("%3u: %s\n", here.line, line.c_str());
         classify_line(line);
         here.line += input.continuation_lines();
         if (end == END_OF_TEXT) break;
@@ -86,7 +87,7 @@ void read_lines(LineReader& input, std::string_view name) {
         make_fatal("'%cif/elif/else' from line %u is unterminated", reader_state().directive_char,
                    conditionals.if_line[level]);
     }
-    if (trace) std::printf("*** Done %s ***\n", where);
+    if (trace) print_output("*** Done %s ***\n", where);
 }
 
 // The file as a stream of pieces; none when it cannot be read (a

@@ -7,6 +7,7 @@
 #include "make/update/dirsearch.h"
 #include "make/update/omflib.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 
 namespace kivo {
@@ -70,8 +71,8 @@ void resolve_member(Target* target) {
 
 void touch(std::string_view name, bool quiet, bool really) {
     if (!quiet) {
-        std::printf("touch(%.*s)\n", static_cast<int>(name.size()), name.data());
-        std::fflush(stdout);
+        print_output("touch(%.*s)\n", static_cast<int>(name.size()), name.data());
+        console().flush_output();
     }
     if (!really) return;
     FileTime now = current_time();
