@@ -159,20 +159,20 @@ void resolve_include(std::string_view name, std::string_view shown_text, bool se
     ScanState& state = scan_state();
     FileLists& lists = file_lists();
     std::string out;
-    int found = find_file(out, name, state.header_dirs, search_from_second ? 1 : 0);
-    if (found == FOUND_NONE) {
+    const Found found = find_file(out, name, state.header_dirs, search_from_second ? 1 : 0);
+    if (found == Found::none) {
         report_missing(name, shown_text);
         return;
     }
-    if (found == FOUND_SYSTEM_SKIPPED) return;
+    if (found == Found::system_skipped) return;
     canonical_path(out);
     auto mark = [found](FileItem* item) {
-        if (found == FOUND_ON_VPATH)
+        if (found == Found::on_vpath)
             item->flags |= FI_NAME_ONLY;
         else
             item->flags &= static_cast<std::uint8_t>(~FI_NAME_ONLY);
     };
-    mark((found == FOUND_ELSEWHERE ? lists.exthdrs : lists.hdrs).insert(out));
+    mark((found == Found::elsewhere ? lists.exthdrs : lists.hdrs).insert(out));
 
     DependencyNode* node = lists.new_node();
     node->next = state.includes;
@@ -257,7 +257,7 @@ void scan_dependencies() {
         state.header_pattern = record->header_pattern.value_or("");
         state.header_path = record->header_path.value_or("");
         std::string path;
-        if (find_source(path, source->name) == FOUND_NONE) {
+        if (find_source(path, source->name) == Found::none) {
             gendep_warning("missing project source file %s", source->name.c_str());
             continue;
         }

@@ -160,28 +160,28 @@ bool on_vpath(std::string_view path) {
     return false;
 }
 
-int find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
+Found find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
     for (std::size_t i = first; i < dirs.size(); ++i) {
         const SearchDir& dir = dirs[i];
         out = is_current_directory(dir.path) ? std::string() : dir.path;
         out += normalise_separators(name);
         canonical_path(out);
         if (!is_normal_file(out)) continue;
-        if (dir.system && gendep_options().dependency_mode != DEP_SYSTEM) return FOUND_SYSTEM_SKIPPED;
-        if (on_vpath(out)) return FOUND_ON_VPATH;
-        if (out.find_first_of("\\/") != std::string::npos) return FOUND_ELSEWHERE;
-        return FOUND_HERE;
+        if (dir.system && gendep_options().dependency_mode != DEP_SYSTEM) return Found::system_skipped;
+        if (on_vpath(out)) return Found::on_vpath;
+        if (out.find_first_of("\\/") != std::string::npos) return Found::elsewhere;
+        return Found::here;
     }
-    return FOUND_NONE;
+    return Found::none;
 }
 
-int find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
+Found find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
     if (!starts_with_separator(name.substr(drive_length(name)))) return find_along(out, name, dirs, first);
     out = normalise_separators(name);
-    return is_normal_file(out) && file_system().open(out, OpenMode::read) ? FOUND_ELSEWHERE : FOUND_NONE;
+    return is_normal_file(out) && file_system().open(out, OpenMode::read) ? Found::elsewhere : Found::none;
 }
 
-int find_source(std::string& out, std::string_view name) { return find_along(out, name, vpath_dirs_for(name)); }
+Found find_source(std::string& out, std::string_view name) { return find_along(out, name, vpath_dirs_for(name)); }
 
 bool directory_holds(std::string_view directory, std::string_view name) {
     auto entries = file_system().find(directory, name);

@@ -16,12 +16,14 @@ struct SearchDir {
 
 using SearchList = std::vector<SearchDir>;
 
-// find_along / find_file results.
-inline constexpr int FOUND_NONE = 0;
-inline constexpr int FOUND_HERE = 1;
-inline constexpr int FOUND_ELSEWHERE = 2;
-inline constexpr int FOUND_ON_VPATH = 3;
-inline constexpr int FOUND_SYSTEM_SKIPPED = 4;
+// Where find_along / find_file found a name.
+enum class Found {
+    none,            // not found
+    here,            // in the current directory
+    elsewhere,       // in another directory, or an absolute name
+    on_vpath,        // in a VPATH directory for its extension
+    system_skipped,  // in a system directory, which the dependency mode leaves out
+};
 
 // A directory of a search list: the separator is added unless the text
 // already ends in `\`, `/` or `:`.
@@ -63,13 +65,13 @@ bool on_vpath(std::string_view path);
 // Looks for `name` in each directory of `dirs` from `first` on; `out`
 // holds the path when found: the directory as written, then the name with
 // its separators normalised.
-int find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
+[[nodiscard]] Found find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
 
 // find_along, except that an absolute name is not searched: it is found
-// (FOUND_ELSEWHERE) when it can be read.
-int find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
+// (Found::elsewhere) when it can be read.
+[[nodiscard]] Found find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
 
 // find_along over the VPATH directories for the name's extension.
-int find_source(std::string& out, std::string_view name);
+[[nodiscard]] Found find_source(std::string& out, std::string_view name);
 
 }  // namespace kivo::gendep

@@ -142,7 +142,7 @@ void read_init_file(const std::optional<std::string>& name) {
             for (const auto& part : split_environment_list(*init)) list += (list.empty() ? "" : ";") + part;
             found = find_on_path(list, "make.ini", false);
         }
-        chosen = found.kind ? found.path : "make.ini";
+        chosen = found.kind != FileKind::none ? found.path : "make.ini";
     }
 
     if (!std::string_view(chosen).empty() && !skip_white(chosen).empty()) {
@@ -159,14 +159,14 @@ void read_init_file(const std::optional<std::string>& name) {
     reader_state().current_targets.clear();
 }
 
-int extension_kind(std::optional<std::string_view> extension) {
-    if (!extension || extension->empty()) return 2;
+FileKind extension_kind(std::optional<std::string_view> extension) {
+    if (!extension || extension->empty()) return FileKind::no_extension;
     std::string upper(*extension);
     for (char& c : upper) c = fold_case(c);
-    if (upper == ".BAT") return 5;
-    if (upper == ".EXE") return 7;
-    if (upper == ".COM") return 6;
-    return 1;
+    if (upper == ".BAT") return FileKind::batch;
+    if (upper == ".EXE") return FileKind::executable;
+    if (upper == ".COM") return FileKind::com;
+    return FileKind::other;
 }
 
 namespace {
@@ -191,14 +191,15 @@ PathMatch find_on_path(std::optional<std::string_view> list, std::string_view na
         if (!program_mode) {
             if (exists_as_file(candidate)) return {extension_kind(extension_of(name)), candidate};
         } else if (extension_of(name)) {
-            int kind = extension_kind(extension_of(name));
-            if (kind >= 5 && exists_as_file(candidate)) return {kind, candidate};
+            const FileKind kind = extension_kind(extension_of(name));
+            const bool program = kind == FileKind::batch || kind == FileKind::com || kind == FileKind::executable;
+            if (program && exists_as_file(candidate)) return {kind, candidate};
         } else {
             // Probing the program names is enough; no directory listing.
             for (const char* ext : {".com", ".exe", ".bat"})
                 if (exists_as_file(candidate + ext)) return {extension_kind(ext), candidate + ext};
             auto status = file_system().status(candidate);
-            if (status && !status->is_directory && status->executable) return {7, candidate};
+            if (status && !status->is_directory && status->executable) return {FileKind::executable, candidate};
         }
         if (semicolon == std::string_view::npos) break;
         start = semicolon + 1;

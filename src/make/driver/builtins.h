@@ -21,12 +21,15 @@ char get_switch_char();
 // The 30 built-in makefile lines of this build.
 const char* builtin_line(int number);  // 1..30
 
-// 2 for no extension, 5 .bat, 6 .com, 7 .exe, 1 anything else.
-int extension_kind(std::optional<std::string_view> extension);
+// A file's kind by its extension; the numbers are the ones make has always
+// given them.
+enum class FileKind { none = 0, other = 1, no_extension = 2, batch = 5, com = 6, executable = 7 };
+
+[[nodiscard]] FileKind extension_kind(std::optional<std::string_view> extension);
 
 struct PathMatch {
-    int kind = 0;      // extension_kind of the file found; 0: nothing
-    std::string path;  // directory, separator and name
+    FileKind kind = FileKind::none;  // of the file found; none: nothing
+    std::string path;                // directory, separator and name
 };
 // Looks for a file along a `;`-separated list (an empty element is the
 // current directory). In program mode, a name without extension finds a

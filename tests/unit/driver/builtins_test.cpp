@@ -16,13 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ExtensionKind, ClassifiesWithoutCase) {
-    EXPECT_EQ(extension_kind(std::nullopt), 2);
-    EXPECT_EQ(extension_kind(""), 2);
-    EXPECT_EQ(extension_kind(".bat"), 5);
-    EXPECT_EQ(extension_kind(".BAT"), 5);
-    EXPECT_EQ(extension_kind(".com"), 6);
-    EXPECT_EQ(extension_kind(".Exe"), 7);
-    EXPECT_EQ(extension_kind(".txt"), 1);
+    EXPECT_EQ(extension_kind(std::nullopt), FileKind::no_extension);
+    EXPECT_EQ(extension_kind(""), FileKind::no_extension);
+    EXPECT_EQ(extension_kind(".bat"), FileKind::batch);
+    EXPECT_EQ(extension_kind(".BAT"), FileKind::batch);
+    EXPECT_EQ(extension_kind(".com"), FileKind::com);
+    EXPECT_EQ(extension_kind(".Exe"), FileKind::executable);
+    EXPECT_EQ(extension_kind(".txt"), FileKind::other);
 }
 
 class FindOnPathTest : public ::testing::Test {
@@ -48,11 +48,11 @@ protected:
 TEST_F(FindOnPathTest, ExactModeTriesEachElementInOrder) {
     make_file(root / "b" / "make.ini");
     PathMatch m = find_on_path("a;;b", "make.ini", false);
-    EXPECT_EQ(m.kind, 1);
+    EXPECT_EQ(m.kind, FileKind::other);
     EXPECT_EQ(m.path, "b/make.ini");
     make_file(root / "make.ini");
     EXPECT_EQ(find_on_path("a;;b", "make.ini", false).path, "make.ini");  // the empty element
-    EXPECT_EQ(find_on_path(std::nullopt, "make.ini", false).kind, 0);
+    EXPECT_EQ(find_on_path(std::nullopt, "make.ini", false).kind, FileKind::none);
 }
 
 TEST_F(FindOnPathTest, DosStyleDirectoriesKeepTheirSeparator) {
@@ -67,13 +67,13 @@ TEST_F(FindOnPathTest, ProgramModeFindsProgramsOnly) {
     make_file(root / "a" / "plain");  // not executable: no program
     make_file(root / "b" / "TOOL.EXE");
     make_file(root / "b" / "run", true);
-    EXPECT_EQ(find_on_path("a;b", "tool", true).kind, 7);
+    EXPECT_EQ(find_on_path("a;b", "tool", true).kind, FileKind::executable);
     EXPECT_EQ(find_on_path("a;b", "tool", true).path, "b/tool.exe");  // case-insensitive lookup
-    EXPECT_EQ(find_on_path("a;b", "tool.txt", true).kind, 0);
-    EXPECT_EQ(find_on_path("a;b", "plain", true).kind, 0);
-    EXPECT_EQ(find_on_path("a;b", "run", true).kind, 7);
+    EXPECT_EQ(find_on_path("a;b", "tool.txt", true).kind, FileKind::none);
+    EXPECT_EQ(find_on_path("a;b", "plain", true).kind, FileKind::none);
+    EXPECT_EQ(find_on_path("a;b", "run", true).kind, FileKind::executable);
     make_file(root / "a" / "tool.bat");
-    EXPECT_EQ(find_on_path("a;b", "tool", true).kind, 5);  // an earlier directory wins
+    EXPECT_EQ(find_on_path("a;b", "tool", true).kind, FileKind::batch);  // an earlier directory wins
 }
 
 class InitBuiltinsTest : public ::testing::Test {

@@ -62,29 +62,29 @@ TEST_F(GendepSearch, FindAlongTellsWhereTheFileWas) {
     SearchList dirs{make_search_dir("."), make_search_dir("inc"), make_search_dir("sys", true)};
 
     std::string out;
-    EXPECT_EQ(find_along(out, "here.h", dirs), FOUND_HERE);
+    EXPECT_EQ(find_along(out, "here.h", dirs), Found::here);
     EXPECT_EQ(out, "here.h");
-    EXPECT_EQ(find_along(out, "HERE.H", dirs), FOUND_HERE);  // the host matches without case
-    EXPECT_EQ(find_along(out, "there.h", dirs), FOUND_ON_VPATH);
+    EXPECT_EQ(find_along(out, "HERE.H", dirs), Found::here);  // the host matches without case
+    EXPECT_EQ(find_along(out, "there.h", dirs), Found::on_vpath);
     EXPECT_EQ(out, "inc/there.h");
-    EXPECT_EQ(find_along(out, "inc\\there.h", dirs), FOUND_ON_VPATH);  // a DOS-style name
+    EXPECT_EQ(find_along(out, "inc\\there.h", dirs), Found::on_vpath);  // a DOS-style name
     EXPECT_EQ(out, "inc/there.h");
-    EXPECT_EQ(find_along(out, "std.h", dirs), FOUND_SYSTEM_SKIPPED);
-    EXPECT_EQ(find_along(out, "here.h", dirs, 1), FOUND_SYSTEM_SKIPPED);
-    EXPECT_EQ(find_along(out, "dir.h", dirs), FOUND_NONE);  // directories are not files
-    EXPECT_EQ(find_along(out, "none.h", dirs), FOUND_NONE);
+    EXPECT_EQ(find_along(out, "std.h", dirs), Found::system_skipped);
+    EXPECT_EQ(find_along(out, "here.h", dirs, 1), Found::system_skipped);
+    EXPECT_EQ(find_along(out, "dir.h", dirs), Found::none);  // directories are not files
+    EXPECT_EQ(find_along(out, "none.h", dirs), Found::none);
 
     gendep_options().dependency_mode = DEP_SYSTEM;
-    EXPECT_EQ(find_along(out, "std.h", dirs), FOUND_ELSEWHERE);
+    EXPECT_EQ(find_along(out, "std.h", dirs), Found::elsewhere);
     EXPECT_EQ(out, "sys/std.h");
     EXPECT_EQ(find_along(out, "../" + std::filesystem::path(dir).filename().string() + "/inc/there.h", dirs),
-              FOUND_ELSEWHERE);
+              Found::elsewhere);
 
     // An absolute name is only checked, never searched.
-    EXPECT_EQ(find_file(out, dir + "/inc/there.h", dirs), FOUND_ELSEWHERE);
+    EXPECT_EQ(find_file(out, dir + "/inc/there.h", dirs), Found::elsewhere);
     EXPECT_EQ(out, dir + "/inc/there.h");
-    EXPECT_EQ(find_file(out, "/there.h", dirs), FOUND_NONE);
-    EXPECT_EQ(find_file(out, "there.h", dirs), FOUND_ON_VPATH);
+    EXPECT_EQ(find_file(out, "/there.h", dirs), Found::none);
+    EXPECT_EQ(find_file(out, "there.h", dirs), Found::on_vpath);
 }
 
 TEST_F(GendepSearch, VpathListsStartWithTheCurrentDirectory) {
