@@ -81,6 +81,9 @@ def main():
                  "length(CC) > 1", "'a b' != 'a  b'", "( 40000 > 32767 )", "make(all) && -z empty",
                  "-r main.c && -w main.c", "! 0 || 0", "null(NOVALUE)", "010 == 8"]:
         save("condexpr", cond)
+    for line in ["link os2\\unzip.def /map > out 2>&1", "echo \"a | b\" | sort < in >> log",
+                 "(a & b) > out | sort && c || d &", "say \\\"x | y\\\" 2> err", "((x) & (y | z)) 2>> e"]:
+        save("command_line", line)
 
     with tempfile.TemporaryDirectory() as tmp:
         omflib = os.path.join(ROOT, "tests", "cases", "update", "omflib.py")
