@@ -14,6 +14,7 @@
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
+#include "make/linux/linux_outputs.h"
 #include "make/reader/deplines.h"
 #include "make/reader/reader.h"
 #include "make/update/dirsearch.h"
@@ -89,8 +90,10 @@ void make_main(int argc, char** argv) {
     if (state.options.print_database) print_database();
 
     set_interrupt_handler(on_interrupt);
+    begin_linux_outputs({linux_options().compile_commands, linux_options().graph});
     make_special(".BEFORE");
     make_goals();
+    finish_linux_outputs();
     make_exit(0);
 }
 

@@ -10,6 +10,7 @@
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/batch.h"
+#include "make/exec/command_sink.h"
 #include "make/exec/launch.h"
 #include "make/exec/miser.h"
 #include "make/exec/redirect.h"
@@ -25,6 +26,11 @@
 #include "shared/words.h"
 
 namespace kivo {
+
+CommandSink*& command_sink() {
+    static CommandSink* sink = nullptr;
+    return sink;
+}
 
 RunnerState& runner_state() {
     static RunnerState state;
@@ -271,6 +277,10 @@ int run_lines(Target* target, ShellLine* first) {
                 status = run_do(target, skip_white(rest), handled);
                 if (!handled) continue;
                 reached_status = true;
+            }
+            if (!reached_status && command_sink()) {
+                command_sink()->command(*target, text);
+                continue;
             }
             if (!reached_status) {
                 bool show = counters.silent < silent0 + 2 &&

@@ -10,6 +10,7 @@
 #include "make/reader/suffixes.h"
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"
+#include "make/update/walk_observer.h"
 #include "shared/names.h"
 
 namespace kivo {
@@ -204,6 +205,7 @@ Target* find_implicit_prereq(Target* target) {
         found.record->attr_on |= ATTR_EXPLICIT;
     else
         add_prereq(target, found.record->name);
+    if (WalkObserver* observer = walk_observer()) observer->inferred(*target, *found.record);
     if (!target->commands && found.rule) {
         target->commands = found.rule->commands;
         target->attr_on |= found.rule->attr_on;

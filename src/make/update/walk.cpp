@@ -12,6 +12,7 @@
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"
 #include "make/update/infer.h"
+#include "make/update/walk_observer.h"
 #include "shared/macros.h"
 
 namespace kivo {
@@ -285,6 +286,7 @@ private:
     }
 
     void remake(Target* p) {
+        if (WalkObserver* observer = walk_observer()) observer->remade(*p);
         if (!p->commands)
             if (Target* fallback = find_target(".DEFAULT")) p->commands = fallback->commands;
         if (!p->commands) {
@@ -319,6 +321,11 @@ private:
 };
 
 }  // namespace
+
+WalkObserver*& walk_observer() {
+    static WalkObserver* observer = nullptr;
+    return observer;
+}
 
 FileTime update_target(Target* target, Target* parent) {
     Walk walk;
