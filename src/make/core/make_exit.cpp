@@ -14,6 +14,9 @@ RunHooks& run_hooks() {
 void make_exit(int code) {
     ignore_interrupts();
     if (run_hooks().finish_run) run_hooks().finish_run(code);
+    // A run that went on past failures (-k) did not succeed: a script must
+    // be able to tell it from a good one. The finish (.AFTER) comes first.
+    if (code == 0 && make_state().target_failed) code = 1;
     exit_process(exit_status_from_word(static_cast<unsigned>(code)));
 }
 

@@ -40,6 +40,7 @@ struct MakeState {
     bool first_pass = false;
     bool after_done = false;
     bool made_something = false;  // the walk ran a non-phony target's commands
+    bool target_failed = false;   // a target was left unmade under -k
     volatile std::sig_atomic_t interrupt_count = 0;
 };
 

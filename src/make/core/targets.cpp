@@ -129,6 +129,22 @@ PrereqLink* add_prereq(Target* target, std::string_view name) {
     return &link;
 }
 
+void remove_prereq(Target* target, const PrereqLink* link) {
+    PrereqLink* before = nullptr;
+    PrereqLink* l = target->prereqs;
+    while (l && l != link) {
+        before = l;
+        l = l->next;
+    }
+    if (!l) return;
+    (before ? before->next : target->prereqs) = l->next;
+    if (target->last_prereq == l) target->last_prereq = before;
+    TargetTable& table = target_table();
+    if (auto found = table.link_index.find(LinkKey{target, l->target});
+        found != table.link_index.end() && found->second == l)
+        table.link_index.erase(found);
+}
+
 ShellLine* new_shell_line(const char* file, unsigned line, std::string text) {
     ShellLine& l = target_table().lines.emplace_back();
     l.file = file;

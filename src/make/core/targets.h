@@ -33,6 +33,7 @@ inline constexpr std::uint16_t TS_VISITED = 0x0008;
 inline constexpr std::uint16_t TS_SUFFIXED = 0x0010;
 inline constexpr std::uint16_t TS_FAILED = 0x0020;
 inline constexpr std::uint16_t TS_FROM_INIT = 0x0040;
+inline constexpr std::uint16_t TS_IN_PROGRESS = 0x0080;  // the walk is making it or its prerequisites
 
 struct Target;
 
@@ -111,6 +112,10 @@ Target* ensure_target(std::string_view name);
 
 // Links a prerequisite once, in order of first mention.
 PrereqLink* add_prereq(Target* target, std::string_view name);
+
+// Unlinks one prerequisite link of `target` (the walk drops a link that
+// closes a cycle).
+void remove_prereq(Target* target, const PrereqLink* link);
 
 // A new shell line owned by the table.
 ShellLine* new_shell_line(const char* file, unsigned line, std::string text);

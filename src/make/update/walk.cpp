@@ -91,6 +91,7 @@ struct Frame {
     FileTime reference = 0;  // t: compared against every record of the chain
     bool phony = false;
     bool may_infer = false;
+    bool dropped = false;  // a link that closed a cycle was dropped
     bool remake = false;
     Stage stage = Stage::prerequisites;
     std::array<SavedValue, DYNAMIC_COUNT> saved;
@@ -137,7 +138,7 @@ private:
             else
                 locate(t->name, true);
         }
-        t->state |= TS_VISITED;
+        t->state |= TS_VISITED | TS_IN_PROGRESS;
         if (tracing()) {
             trace_target(t, parent);
             ++walk_depth;
@@ -220,11 +221,20 @@ private:
         switch (f.stage) {
             case Frame::Stage::prerequisites:
                 if (f.link) {
-                    f.waiting = f.link->target;
-                    f.link = f.link->next;
+                    PrereqLink* link = f.link;
+                    f.link = link->next;
+                    if (closes_cycle(f.record, link->target)) {
+                        remove_prereq(f.record, link);
+                        f.dropped = true;
+                        return;
+                    }
+                    f.waiting = link->target;
                     enter(f.waiting, f.record);
                     return;
                 }
+                // With every link dropped it is decided as a record without
+                // prerequisites.
+                if (f.dropped && !f.record->prereqs && f.reference == 0) f.remake = true;
                 after_prerequisites(f);
                 return;
             case Frame::Stage::implicit_made: return;  // absorb() moves on
@@ -247,6 +257,10 @@ private:
         if (!f.implicit) return;
         if (f.implicit->attr_on & ATTR_EXPLICIT) {
             f.implicit->attr_on &= static_cast<std::uint16_t>(~ATTR_EXPLICIT);
+            return;
+        }
+        if (closes_cycle(p, f.implicit)) {
+            f.implicit = nullptr;
             return;
         }
         f.stage = Frame::Stage::implicit_made;
@@ -276,6 +290,7 @@ private:
         }
         Target* parent = f.parent;
         FileTime time = p->time;
+        f.target->state &= static_cast<std::uint16_t>(~TS_IN_PROGRESS);
         frames_.pop_back();
         if (tracing()) {
             --walk_depth;
@@ -283,6 +298,16 @@ private:
             trace_target(p, parent);
         }
         finish(time);
+    }
+
+    // A prerequisite that is being made further up the walk depends on
+    // `record` itself: the link is reported, and the caller goes on as if it
+    // were absent.
+    static bool closes_cycle(const Target* record, const Target* prerequisite) {
+        if (!(prerequisite->state & TS_IN_PROGRESS)) return false;
+        make_warning("Circular dependency `%s' <- `%s' dropped", record->file_name().c_str(),
+                     prerequisite->file_name().c_str());
+        return true;
     }
 
     void remake(Target* p) {
@@ -342,6 +367,7 @@ CommandsResult run_target_commands(Target* p) {
     }
     if (p->state & TS_FAILED) {
         make_warning("`%s' unmade because of prerequisite errors", p->file_name().c_str());
+        state.target_failed = true;
         return CommandsResult::not_made;
     }
     internal_macro("status", 0)->value = "0";
@@ -350,7 +376,10 @@ CommandsResult run_target_commands(Target* p) {
     runner.reread = e & ATTR_REREAD;
     run_lines(p, p->commands);
     if (run_time_if_level() != 0) make_fatal("unterminated run-time directive");
-    if (p->state & TS_FAILED) return CommandsResult::not_made;
+    if (p->state & TS_FAILED) {
+        state.target_failed = true;
+        return CommandsResult::not_made;
+    }
     bool look_again = runner.reread || (dir_search_state().search_paths_used && p->time == 0);
     return runner.executed && look_again ? CommandsResult::made_look_again : CommandsResult::made;
 }
