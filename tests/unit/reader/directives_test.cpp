@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "make/core/messages.h"
+#include "make/exec/line_prefixes.h"
 #include "make/reader/directives.h"
 #include "reader_fixture.h"
 #include "shared/expand.h"
@@ -157,8 +158,7 @@ protected:
                 break;
             }
             current_location() = {position->file, position->line};
-            std::string text = expand_command(position->text);
-            text.erase(0, text.find_first_not_of("-@=^*~ \t"));
+            std::string text = parse_line_prefixes(expand_command(position->text)).command;
             const DirectiveResult answer = directive(text, &position);
             if (answer == DirectiveResult::failed) ran.push_back("<failed>");
             if (answer != DirectiveResult::ordinary) continue;

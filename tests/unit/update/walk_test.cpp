@@ -13,6 +13,9 @@
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
+#include "support/fake_command_runner.h"
+#include "support/fake_environment.h"
+#include "support/recording_console.h"
 #include "support/test_host.h"
 #include "update/library_image.h"
 #include "update/memory_fs.h"
@@ -274,6 +277,43 @@ TEST_F(WalkTest, ChainedIntermediateOlderThanItsSourceCountsAsMissing) {
         EXPECT_EQ(remade(middle), expect);
         EXPECT_EQ(remade(get("prog.exe")), expect);
     }
+}
+
+// The command lists themselves run, with the programs started by a fake
+// runner: each target's lines in prerequisite order, and under -k a
+// failure spares every target that does not depend on it.
+TEST_F(WalkTest, CommandListsRunInPrerequisiteOrderAndAFailureStopsOnlyItsParents) {
+    testing::FakeEnvironment env;
+    env.variables["PATH"] = "/usr/bin:/bin";
+    testing::FakeCommandRunner programs;
+    testing::RecordingConsole console;
+    make_state().options.no_execute = false;
+    make_state().options.keep_going = true;
+    auto with_lines = [](Target* t, std::initializer_list<const char*> lines) {
+        ShellLine** tail = &t->commands;
+        for (const char* text : lines) {
+            *tail = new_shell_line("makefile", 1, text);
+            tail = &(*tail)->next;
+        }
+    };
+    file("a.c", NEWER);
+    file("b.c", NEWER);
+    with_lines(rule("prog.exe", {"a.obj", "b.obj"}, false), {"@sh -c link a.obj b.obj", "sh -c strip"});
+    with_lines(rule("a.obj", {"a.c"}, false), {"sh -c cc a.c"});
+    with_lines(rule("b.obj", {"b.c"}, false), {"sh -c cc b.c", "sh -c lint b.c"});
+    with_lines(rule("doc", {}, false), {"sh -c doc"});
+    programs.status_of = {{"sh -c cc b.c", StatusWord::exited(4)}};
+    add_goal("prog.exe");
+    add_goal("doc");
+    make_goals();
+    EXPECT_EQ(programs.command_lines(), (std::vector<std::string>{"sh -c cc a.c", "sh -c cc b.c", "sh -c doc"}));
+    EXPECT_EQ(console.output, "sh -c cc a.c\nsh -c cc b.c\nsh -c doc\n");
+    EXPECT_EQ(console.error,
+              "\nKIVO MAKE: *** Error code 4 (keep going)\n"
+              "KIVO MAKE: `prog.exe' unmade because of prerequisite errors (warning).\n");
+    EXPECT_TRUE(get("b.obj")->state & TS_FAILED);
+    EXPECT_TRUE(get("prog.exe")->state & TS_FAILED);
+    EXPECT_FALSE(get("doc")->state & TS_FAILED);
 }
 
 TEST_F(WalkTest, FailedPrerequisiteLeavesTargetUnmade) {
