@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -20,49 +21,96 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// The interrupt and quit signals ignored for as long as this lives.
-class SignalsIgnored {
+// The children being waited for, for the signal handler; entries that
+// are not positive are skipped.
+pid_t* volatile watched_children = nullptr;
+volatile size_t watched_count = 0;
+volatile sig_atomic_t ending_signal = 0;
+
+constexpr int PASSED_ON[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// A signal another process sent to this one alone goes on to the children,
+// so that the command ends as it would under a terminal's Ctrl-C; one the
+// terminal sent has reached them already.
+extern "C" void pass_on(int signal_number, siginfo_t* info, void*) {
+    if (signal_number == SIGTERM || signal_number == SIGHUP) ending_signal = signal_number;
+    if (info && info->si_code > 0) return;
+    pid_t* children = watched_children;
+    for (size_t i = 0; children && i < watched_count; ++i)
+        if (children[i] > 0) ::kill(children[i], signal_number);
+}
+
+// While children run: the interrupt signals are caught and passed on,
+// and held back until every child has been started, so none is missed.
+// Afterwards the old dispositions return; a termination signal that
+// arrived meanwhile then ends this process, now that its children are
+// gone. A signal this process ignored stays ignored, for the children too.
+class SignalsPassedOn {
 public:
-    SignalsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &old_int_);
-        ::sigaction(SIGQUIT, &ignore, &old_quit_);
+    SignalsPassedOn() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : PASSED_ON) sigaddset(&held, s);
+        ::sigprocmask(SIG_BLOCK, &held, &old_mask_);
+        ending_signal = 0;
+        struct sigaction catcher {};
+        catcher.sa_sigaction = pass_on;
+        catcher.sa_flags = SA_SIGINFO;
+        sigemptyset(&catcher.sa_mask);
+        for (size_t i = 0; i < std::size(PASSED_ON); ++i) {
+            ::sigaction(PASSED_ON[i], nullptr, &old_[i]);
+            if (old_[i].sa_handler != SIG_IGN) ::sigaction(PASSED_ON[i], &catcher, nullptr);
+        }
     }
-    SignalsIgnored(const SignalsIgnored&) = delete;
-    SignalsIgnored& operator=(const SignalsIgnored&) = delete;
-    ~SignalsIgnored() { restore(); }
+    SignalsPassedOn(const SignalsPassedOn&) = delete;
+    SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+    ~SignalsPassedOn() {
+        watched_children = nullptr;
+        watched_count = 0;
+        restore();
+        if (ending_signal != 0) ::raise(ending_signal);
+    }
 
+    void watch(std::vector<pid_t>& children) {
+        watched_count = children.size();
+        watched_children = children.data();
+        ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    }
+
+    // The dispositions and the mask as they were (in a copy of this process
+    // before it runs its function, and at the end).
     void restore() const {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGQUIT, &old_quit_, nullptr);
+        for (size_t i = 0; i < std::size(PASSED_ON); ++i) ::sigaction(PASSED_ON[i], &old_[i], nullptr);
+        ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
     }
 
-    // The signals a child must have back at their default action: those
-    // this process did not ignore itself.
+    const sigset_t& old_mask() const { return old_mask_; }
+
+    // The signals a program must have back at their default action: the
+    // ones this process did not ignore.
     void defaults_for_child(sigset_t& set) const {
         sigemptyset(&set);
-        if (old_int_.sa_handler != SIG_IGN) sigaddset(&set, SIGINT);
-        if (old_quit_.sa_handler != SIG_IGN) sigaddset(&set, SIGQUIT);
+        for (size_t i = 0; i < std::size(PASSED_ON); ++i)
+            if (old_[i].sa_handler != SIG_IGN) sigaddset(&set, PASSED_ON[i]);
     }
 
 private:
-    struct sigaction old_int_ {};
-    struct sigaction old_quit_ {};
+    sigset_t old_mask_{};
+    struct sigaction old_[std::size(PASSED_ON)]{};
 };
 
 // The file actions and attributes of one child; the files it opened are
 // closed when the child has been started.
 class ChildSetup {
 public:
-    explicit ChildSetup(const SignalsIgnored& signals) {
+    explicit ChildSetup(const SignalsPassedOn& signals) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attributes_);
         sigset_t defaults;
         signals.defaults_for_child(defaults);
         posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setsigmask(&attributes_, &signals.old_mask());
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     ChildSetup(const ChildSetup&) = delete;
     ChildSetup& operator=(const ChildSetup&) = delete;
@@ -124,7 +172,7 @@ private:
 // A copy of this process with its standard input and output on the
 // pipe ends (-1: left as they are) that runs the function and ends with
 // its result. The other ends held here are closed in the copy.
-int start_copy(const std::function<int()>& function, const SignalsIgnored& signals, int input, int output,
+int start_copy(const std::function<int()>& function, const SignalsPassedOn& signals, int input, int output,
                int other_end, pid_t& pid) {
     pid = ::fork();
     if (pid < 0) return errno;
@@ -153,7 +201,7 @@ StatusWord wait_for(pid_t pid) {
 std::vector<SpawnResult> spawn_pipeline(const std::vector<PipelineStage>& stages) {
     std::vector<SpawnResult> results(stages.size());
     std::vector<pid_t> children(stages.size(), -1);
-    SignalsIgnored signals;
+    SignalsPassedOn signals;
     std::fflush(nullptr);
     int previous_read = -1;
     for (size_t i = 0; i < stages.size(); ++i) {
@@ -179,10 +227,12 @@ std::vector<SpawnResult> spawn_pipeline(const std::vector<PipelineStage>& stages
         previous_read = pipe_ends[0];
     }
     close_fd(previous_read);
+    signals.watch(children);
     for (size_t i = 0; i < stages.size(); ++i) {
         if (children[i] < 0) continue;
         results[i].started = true;
         results[i].status = wait_for(children[i]);
+        children[i] = -1;
     }
     return results;
 }

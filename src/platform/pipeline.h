@@ -19,10 +19,13 @@ struct PipelineStage {
 };
 
 // Starts every stage, then waits for all of them; one result per stage,
-// in order. Meanwhile this process ignores the interrupt and quit
-// signals, which reach the children themselves; the children get the
-// dispositions this process had before. A stage that cannot be started
-// is not started (its result says why); the others still run.
+// in order. Meanwhile the interrupt, quit, termination and hang-up
+// signals do not end this process: one that another process sent to it
+// is passed on to the children (a terminal's reaches them directly), and
+// a termination or hang-up ends this process once they are done. The
+// children get the dispositions this process had before. A stage that
+// cannot be started is not started (its result says why); the others
+// still run.
 std::vector<SpawnResult> spawn_pipeline(const std::vector<PipelineStage>& stages);
 
 }  // namespace kivo
