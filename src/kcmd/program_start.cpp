@@ -6,7 +6,6 @@
 #include "kcmd/command_run.h"
 #include "kcmd/kcmd_state.h"
 #include "kcmd/messages.h"
-#include "kcmd/redirections.h"
 #include "kcmd/variables.h"
 #include "platform/command_tail.h"
 #include "platform/pipeline.h"
@@ -23,24 +22,9 @@ int error_level_of(StatusWord status) {
     return static_cast<int>(status.exit_code());
 }
 
-void apply_to_request(const std::vector<Redirection>& redirections, SpawnRequest& request) {
-    for (const auto& r : redirections) {
-        std::string target = redirection_target(r.name);
-        switch (r.kind) {
-            case RedirectKind::input: request.input = target; break;
-            case RedirectKind::output: request.output = SpawnRedirect{target, false}; break;
-            case RedirectKind::append: request.output = SpawnRedirect{target, true}; break;
-            case RedirectKind::error_output: request.error = SpawnRedirect{target, false}; break;
-            case RedirectKind::error_append: request.error = SpawnRedirect{target, true}; break;
-            case RedirectKind::error_to_output: request.error_to_output = true; break;
-        }
-        if (r.kind == RedirectKind::error_output || r.kind == RedirectKind::error_append)
-            request.error_to_output = false;
-    }
-}
-
 // The stage run by a copy of this interpreter, which applies its
-// redirections itself; its error level is the copy's exit code.
+// redirections itself, in the order written, as it does for a command it
+// runs alone; its error level is the copy's exit code.
 PipelineStage copy_stage(const Stage& stage) {
     PipelineStage copy;
     copy.function = [&stage] {
@@ -57,7 +41,7 @@ std::optional<PipelineStage> pipeline_stage(const Stage& stage) {
     if (!stage.group.empty() || command_kind(text) != CommandKind::program) return copy_stage(stage);
     std::vector<std::string> words = split_command_tail(text);
     ProgramSearch search = find_command_program(words[0]);
-    if (search.found.kind == ProgramKind::batch) return copy_stage(stage);
+    if (search.found.kind == ProgramKind::batch || !stage.redirections.empty()) return copy_stage(stage);
     if (search.found.kind == ProgramKind::none) {
         report_not_started(words[0], search.error);
         return std::nullopt;
@@ -65,17 +49,12 @@ std::optional<PipelineStage> pipeline_stage(const Stage& stage) {
     PipelineStage program;
     program.program.program = search.found.path;
     program.program.argv = std::move(words);
-    apply_to_request(stage.redirections, program.program);
     return program;
 }
 
 // Reports what kept a stage from starting.
 void report_failed_stage(const PipelineStage& stage, const SpawnResult& result) {
-    const SpawnRequest& request = stage.program;
-    if (stage.function) return report_not_started("kcmd", result.error);
-    if (result.failed_file.empty()) return report_not_started(request.argv.front(), result.error);
-    bool input = request.input && *request.input == result.failed_file;
-    say((input ? "File not found - " : "File creation error - ") + result.failed_file);
+    report_not_started(stage.function ? std::string("kcmd") : stage.program.argv.front(), result.error);
 }
 
 }  // namespace
