@@ -98,11 +98,13 @@ void run_batch_command(std::string_view text, const std::vector<Redirection>& re
 
 void run_command_list(const CommandList& list, BatchFrame* batch) {
     KcmdState& state = kcmd_state();
+    const size_t next_line = batch ? batch->next : 0;
     for (const ListItem& item : list.items) {
         if (item.joint == Joint::on_success && state.error_level != 0) continue;
         if (item.joint == Joint::on_failure && state.error_level == 0) continue;
-        // A batch file that took this one's place, or ended, ends the line.
-        if (batch && (batch->ended || batch->chain)) return;
+        // A goto, a batch file that took this one's place, or the batch
+        // file's end ends the line.
+        if (batch && (batch->ended || batch->chain || batch->next != next_line)) return;
         if (item.pipeline.stages.size() == 1)
             run_stage(item.pipeline.stages.front(), batch);
         else
