@@ -42,9 +42,20 @@ void redirect(std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>')) {
-            kept += text[i + 1];
-            i += 2;
+        // Before `<` or `>`, each doubled backslash is one backslash; an odd
+        // one left over makes the character itself, not a redirection.
+        if (c == '\\') {
+            std::size_t run = 0;
+            while (i + run < text.size() && text[i + run] == '\\') ++run;
+            const std::size_t after = i + run;
+            if (after == text.size() || (text[after] != '<' && text[after] != '>')) {
+                kept.append(run, '\\');
+                i = after;
+                continue;
+            }
+            kept.append(run / 2, '\\');
+            i = after;
+            if (run % 2 == 1) kept += text[i++];
             continue;
         }
         if (c == '<') {
