@@ -42,7 +42,13 @@ void handle_option(int letter, const std::string& value) {
         case 'T': options.template_name = value; break;
         case 'v': options.verbose = true; break;
         case '#': apply_debug_list(value); break;
-        case '%': apply_table_sizes(value); break;
+        case '%':
+            // Its value is numbers: an option in its place means the value
+            // was left out and the next option was taken for it.
+            if (!value.empty() && (value[0] == '-' || value[0] == gendep_state().switch_char))
+                gendep_fatal("Option `%%' needs value");
+            apply_table_sizes(value);
+            break;
         case 'V': print_banner(); gendep_cleanup_exit(2);
         default: break;
     }
@@ -60,20 +66,6 @@ int dependency_mode_from(std::string_view value) {
         case 'L':
         case 'l': return DEP_LOCAL;
         default: return DEP_NONE;
-    }
-}
-
-void apply_debug_list(std::string_view value) {
-    unsigned& flags = shared_settings().debug_flags;
-    for (;;) {
-        std::size_t comma = value.find(',');
-        unsigned bits = static_cast<unsigned>(parse_number(value.substr(0, comma))) & 0xFFFFu;
-        if (bits)
-            flags |= bits;
-        else
-            flags = 0;
-        if (comma == std::string_view::npos) break;
-        value.remove_prefix(comma + 1);
     }
 }
 
@@ -105,7 +97,7 @@ void first_option_pass(const std::vector<std::string>& words) {
             case 'v': options.verbose = true; break;
             case 'z':
             case 'Z': options.ignore_flags = true; break;
-            case '#': apply_debug_list(scanner.optarg); break;
+            case '#': apply_debug_list(scanner.optarg, ListFaults::quiet); break;  // reported by the main pass
             default: break;
         }
     }

@@ -22,7 +22,6 @@ bool process_macro_words(const char* macro_name, WordsOrigin origin);
 
 // The values of -d, -# and -%.
 int dependency_mode_from(std::string_view value);
-void apply_debug_list(std::string_view value);
 void apply_table_sizes(std::string_view value);
 
 }  // namespace kivo::gendep

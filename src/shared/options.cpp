@@ -1,10 +1,49 @@
 #include "shared/options.h"
 
 #include <cstring>
+#include <optional>
 
 #include "shared/report.h"
+#include "shared/settings.h"
 
 namespace kivo {
+
+namespace {
+
+constexpr unsigned DEBUG_BITS_MAX = 0xFFFF;
+
+// The number a piece of the -# list holds, when it is one in range.
+std::optional<unsigned> debug_number(std::string_view piece) {
+    if (piece.empty()) return std::nullopt;
+    unsigned number = 0;
+    for (char c : piece) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+        if (number > DEBUG_BITS_MAX) return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
+void apply_debug_list(std::string_view list, ListFaults faults) {
+    unsigned& flags = shared_settings().debug_flags;
+    for (;;) {
+        const std::size_t comma = list.find(',');
+        const std::string_view piece = list.substr(0, comma);
+        if (const std::optional<unsigned> number = debug_number(piece)) {
+            if (*number)
+                flags |= *number;
+            else
+                flags = 0;
+        } else if (faults == ListFaults::report) {
+            const std::string shown(piece);
+            report_warning("Option `#' needs numbers from 0 to %u, not `%s'", DEBUG_BITS_MAX, shown.c_str());
+        }
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+}
 
 int next_option(OptionScanner& s, const std::vector<std::string>& words, const char* option_string) {
     if (s.position == 1) {

@@ -3,6 +3,7 @@
 // attached or in the next word, `--`, and a switch character that may
 // stand for `-`.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -22,5 +23,13 @@ struct OptionScanner {
 // OPTIONS_END. A value missing at the end of the words is the fatal report
 // "Option `%c' needs value".
 int next_option(OptionScanner& scanner, const std::vector<std::string>& words, const char* option_string);
+
+// The value of -#: numbers separated by commas, each adding its bits to the
+// debug flags (0 clears them). A piece that is not a number from 0 to 65535
+// is reported ("Option `#' needs numbers from 0 to 65535, not `%s'") and
+// changes nothing. A list applied twice (gendep's early pass over its
+// command line) is reported once.
+enum class ListFaults { report, quiet };
+void apply_debug_list(std::string_view list, ListFaults faults = ListFaults::report);
 
 }  // namespace kivo

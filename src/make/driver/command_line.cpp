@@ -20,27 +20,6 @@ namespace kivo {
 
 namespace {
 
-void apply_debug_list(std::string_view list) {
-    unsigned& flags = shared_settings().debug_flags;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = list.find(',', start);
-        std::string_view piece =
-            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        unsigned number = 0;
-        for (char c : piece) {
-            if (c < '0' || c > '9') break;
-            number = number * 10 + static_cast<unsigned>(c - '0');
-        }
-        if (number)
-            flags |= number;
-        else
-            flags = 0;
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-}
-
 // The number that may follow -j, in the same word or as the next word;
 // without one, as many jobs as there are processors.
 void apply_jobs(OptionScanner& scanner, const std::vector<std::string>& words) {
@@ -90,7 +69,11 @@ void apply_letter(int letter, OptionScanner& scanner, const std::vector<std::str
             if (state.first_pass) exit_process(2);
             break;
         case 'f':
-            if (o.makefile_list.size() < MAX_MAKEFILES) o.makefile_list.push_back(scanner.optarg);
+            if (o.makefile_list.size() < MAX_MAKEFILES)
+                o.makefile_list.push_back(scanner.optarg);
+            else
+                make_warning("Too many makefiles, `%s' not read.  Max %d", scanner.optarg.c_str(),
+                             static_cast<int>(MAX_MAKEFILES));
             break;
         case 'M':
             o.makefile_list.assign(1, scanner.optarg);

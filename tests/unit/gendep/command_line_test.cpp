@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gendep/command_line.h"
+#include "shared/options.h"
 #include "gendep_fixture.h"
 
 namespace kivo::gendep {
