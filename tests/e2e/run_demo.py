@@ -21,13 +21,13 @@ def main():
         env = dict(os.environ)
         env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin")
         env["KIVOMAKECFG"] = os.path.join(work, "make.ini")
-        print(f"$ cd {work} && kmake")
+        print(f"In a copy of examples/hello ({work}):")
+        print("$ kmake")
         sys.stdout.flush()
         status = subprocess.call([os.path.join(bin_dir, "kmake")], cwd=work, env=env)
-        print(f"(kmake exit status {status})")
         program = os.path.join(work, "hello")
         if status != 0 or not os.path.exists(program):
-            print("the example was not built")
+            print(f"the example was not built (kmake exit status {status})")
             return status or 1
         print("$ ./hello")
         sys.stdout.flush()

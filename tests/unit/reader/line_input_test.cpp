@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "make/reader/line_input.h"
+#include "support/printable.h"
 
 namespace kivo {
 namespace {
@@ -14,7 +15,9 @@ struct Read {
     bool operator==(const Read&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Read& r) { return os << '"' << r.text << "\"/" << r.lines; }
+std::ostream& operator<<(std::ostream& os, const Read& r) {
+    return os << '"' << testing::printable(r.text) << "\"/" << r.lines;
+}
 
 std::vector<Read> read_all(const std::string& text) {
     LineReader reader(text);

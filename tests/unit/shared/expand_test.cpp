@@ -14,6 +14,7 @@
 #include "shared/regex.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/printable.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -56,7 +57,9 @@ struct ExpandCase {
     const char* expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const ExpandCase& c) { return os << "`" << c.text << "'"; }
+std::ostream& operator<<(std::ostream& os, const ExpandCase& c) {
+    return os << "`" << testing::printable(c.text) << "'";
+}
 
 class ReferenceTable : public ExpandTest, public ::testing::WithParamInterface<ExpandCase> {};
 

@@ -10,6 +10,7 @@
 #include "shared/regex.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/printable.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -48,7 +49,7 @@ struct ModifierCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ModifierCase& c) {
-    return os << "`" << c.text << "' with `" << c.list << "'";
+    return os << "`" << testing::printable(c.text) << "' with `" << testing::printable(c.list) << "'";
 }
 
 class ModifierTable : public ModifierTest, public ::testing::WithParamInterface<ModifierCase> {};
@@ -133,6 +134,8 @@ struct SeparatorCase {
     const char* written;
     std::string decoded;
 };
+
+void PrintTo(const SeparatorCase& c, std::ostream* os) { *os << "`" << testing::printable(c.written) << "'"; }
 
 class SeparatorTable : public ::testing::TestWithParam<SeparatorCase> {};
 

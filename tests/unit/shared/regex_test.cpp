@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/settings.h"
+#include "support/printable.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -54,7 +55,7 @@ struct MatchCase {
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) {
-    *os << "pattern \"" << c.pattern << "\" text \"" << c.text << "\"";
+    *os << "pattern \"" << testing::printable(c.pattern) << "\" text \"" << testing::printable(c.text) << "\"";
 }
 
 class RegexMatchTable : public RegexTest, public ::testing::WithParamInterface<MatchCase> {};
