@@ -46,6 +46,9 @@ void on_interrupt() { exit_from_interrupt(1); }
 }  // namespace
 
 int gendep_main(std::vector<std::string> words) {
+    // From the start: an interrupt while the makefile and template are
+    // read ends with status 1 (and, once it exists, without the copy).
+    set_interrupt_handler(on_interrupt);
     install_gendep_reporter();
     GendepState& state = gendep_state();
     if (!words.empty()) state.program_name = words[0];

@@ -2,24 +2,54 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <cerrno>
 #include <initializer_list>
 
 namespace kivo {
 namespace {
 
-volatile InterruptHandler current_handler = nullptr;
+constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void dispatch_interrupt(int) {
+volatile InterruptHandler current_handler = nullptr;
+volatile sig_atomic_t latest_signal = 0;
+volatile sig_atomic_t latest_forwarded = 0;
+volatile sig_atomic_t passing_on = 1;
+
+// The children interrupts are passed on to; 0 marks a free slot. Enough
+// for every command a run can have going at once.
+constexpr int FORWARD_SLOTS = 256;
+std::atomic<int> forwarded_children[FORWARD_SLOTS];
+static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
+
+// A SIGINT from the terminal reaches the whole process group already; one
+// that another process sent (kill, sigqueue, tgkill) has a code of zero
+// or below. SIGTERM and SIGHUP are always passed on.
+bool sent_to_this_process(int sig, const siginfo_t* info) { return sig != SIGINT || (info && info->si_code <= 0); }
+
+void pass_on(int sig) {
+    for (auto& slot : forwarded_children)
+        if (int pid = slot.load(std::memory_order_relaxed); pid > 0) ::kill(pid, sig);
+}
+
+extern "C" void dispatch_interrupt(int sig, siginfo_t* info, void*) {
+    int saved_errno = errno;
+    latest_signal = sig;
+    if (passing_on && sent_to_this_process(sig, info)) {
+        latest_forwarded = sig;
+        pass_on(sig);
+    }
     InterruptHandler handler = current_handler;
     if (handler) handler();
+    errno = saved_errno;
 }
 
 void set_all(void (*action)(int)) {
     struct sigaction sa {};
     sa.sa_handler = action;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a waiting call returns to look at the counter
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    sa.sa_flags = 0;
+    for (int sig : INTERRUPT_SIGNALS) ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -27,7 +57,11 @@ void set_all(void (*action)(int)) {
 InterruptHandler set_interrupt_handler(InterruptHandler handler) {
     InterruptHandler previous = current_handler;
     current_handler = handler;
-    set_all(dispatch_interrupt);
+    struct sigaction sa {};
+    sa.sa_sigaction = dispatch_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting call returns to look at the counter
+    for (int sig : INTERRUPT_SIGNALS) ::sigaction(sig, &sa, nullptr);
     return previous;
 }
 
@@ -40,5 +74,46 @@ void default_interrupts() {
     current_handler = nullptr;
     set_all(SIG_DFL);
 }
+
+void forward_interrupts_to(int pid) {
+    for (auto& slot : forwarded_children) {
+        int free = 0;
+        if (slot.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+void stop_forwarding_to(int pid) {
+    for (auto& slot : forwarded_children) {
+        int expected = pid;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
+}
+
+void stop_passing_interrupts_on() { passing_on = 0; }
+
+int last_interrupt_signal() { return latest_signal; }
+
+int last_forwarded_signal() { return latest_forwarded; }
+
+void forget_interrupts() {
+    latest_signal = 0;
+    latest_forwarded = 0;
+}
+
+int interrupt_exit_status() {
+    int sig = latest_signal;
+    return 128 + (sig > 0 ? sig : SIGINT);
+}
+
+InterruptsHeld::InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : INTERRUPT_SIGNALS) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    child_ = previous_;
+    for (int sig : INTERRUPT_SIGNALS) sigdelset(&child_, sig);
+}
+
+InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace kivo

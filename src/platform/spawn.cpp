@@ -16,6 +16,7 @@
 #include "platform/command_tail.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
+#include "platform/signals.h"
 
 namespace kivo {
 namespace {
@@ -123,8 +124,21 @@ public:
         }
         ChildVectors vectors(request);
         pid_t pid = 0;
-        int error = ::posix_spawn(&pid, request.program.c_str(), &handles.actions, nullptr, vectors.argv.data(),
+        int error;
+        {
+            // Started and registered for the passing on of interrupts as
+            // one step: an interrupt in between waits until it is known
+            // whom to pass it to.
+            InterruptsHeld held;
+            posix_spawnattr_t attributes;
+            posix_spawnattr_init(&attributes);
+            posix_spawnattr_setsigmask(&attributes, &held.child_mask());
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+            error = ::posix_spawn(&pid, request.program.c_str(), &handles.actions, &attributes, vectors.argv.data(),
                                   vectors.envp.data());
+            posix_spawnattr_destroy(&attributes);
+            if (error == 0) forward_interrupts_to(pid);
+        }
         if (error != 0) {
             started.error = error;
             return started;
@@ -172,6 +186,7 @@ private:
         for (;;) {
             int wait_status = 0;
             pid_t done = ::waitpid(which, &wait_status, 0);
+            if (done == which || (done < 0 && errno != EINTR)) stop_forwarding_to(which);
             if (done == which) return {done, status_word_from_wait(wait_status)};
             if (done < 0 && errno != EINTR) return {which, StatusWord::signalled(0)};
         }

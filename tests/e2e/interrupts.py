@@ -9,7 +9,10 @@ precious, and no user file cut short.
 Each scenario runs in its own scratch directory. A command that is to be
 interrupted runs `slow` (written into the directory), which writes half of
 its target, leaves a `started` file and waits; the interrupt goes to the
-whole process group, as a Ctrl-C at a terminal does.
+whole process group, as a Ctrl-C at a terminal does, or to the program's
+process id alone, as a CI runner, `timeout` or an IDE sends it; then the
+program must pass it on to the running command (which never ends by
+itself: the run would time out).
 """
 import argparse
 import os
@@ -23,6 +26,13 @@ SLOW = """#!/bin/sh
 [ -n "$1" ] && [ "${1#@}" = "$1" ] && echo half > "$1"
 : > started
 exec sleep 30
+"""
+
+# Waits until killed: only an interrupt that reaches it ends the run.
+ENDLESS = """#!/bin/sh
+[ -n "$1" ] && [ "${1#@}" = "$1" ] && echo half > "$1"
+: > started
+exec sleep 100000
 """
 
 INTERRUPT_STATUS = 130
@@ -83,21 +93,42 @@ def interrupt_group(proc):
     os.killpg(proc.pid, signal.SIGINT)
 
 
+def send(proc, how):
+    """`group`: SIGINT to the whole process group; a signal number: that
+    signal to the process alone."""
+    if how == "group":
+        interrupt_group(proc)
+    else:
+        os.kill(proc.pid, how)
+
+
+def exit_status_for(how):
+    return INTERRUPT_STATUS if how in ("group", signal.SIGINT) else 128 + how
+
+
 def finish(proc):
-    out, err = proc.communicate(timeout=60)
+    try:
+        out, err = proc.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        raise Failure("the run did not end: the interrupt did not reach the command")
     return proc.returncode, out.decode("latin-1"), err.decode("latin-1")
 
 
 # make ---------------------------------------------------------------------
 
-def make_command(s, make, precious=False, route="direct"):
+def make_command(s, make, precious=False, route="direct", how="group"):
     """An interrupt while a command runs: `route` is how the command starts
-    (directly, through a batch file for a group, or with a response file)."""
-    s.write("slow", SLOW, 0o755)
-    s.write("link", SLOW, 0o755)
+    (directly, through a batch file for a group, or with a response file);
+    `how` is how the interrupt is sent. A group goes on after an unchecked
+    command, so only the interrupt stops its second command."""
+    s.write("slow", SLOW if how == "group" else ENDLESS, 0o755)
+    s.write("link", SLOW if how == "group" else ENDLESS, 0o755)
     s.write("keep.c", "kept\n")
     command = {"direct": "slow target",
                "group": "(slow target)",
+               "batch": "(-slow target; echo never)",
                "response": "link target " + "x" * 140}[route]
     s.write("makefile", (".PRECIOUS: target\n" if precious else "") +
             ".AFTER:\n\t@echo after\n"
@@ -106,11 +137,12 @@ def make_command(s, make, precious=False, route="direct"):
             "\techo never\n")
     proc = s.start([make])
     wait_for(lambda: os.path.exists(s.path("started")), "the command to start")
-    interrupt_group(proc)
+    send(proc, how)
     status, out, err = finish(proc)
-    check(status == INTERRUPT_STATUS, f"exit status {status}, expected {INTERRUPT_STATUS}; stderr: {err!r}")
+    want = exit_status_for(how)
+    check(status == want, f"exit status {status}, expected {want}; stderr: {err!r}")
     check(out.count("after\n") == 1, f".AFTER not made exactly once: {out!r}")
-    check("never" not in out, f"the next command ran: {out!r}")
+    check("never\n" not in out, f"the next command ran: {out!r}")
     check("KIVO MAKE: *** Interrupted\n" in err, f"no interrupt report: {err!r}")
     check(s.read("keep.c") == b"kept\n", "a prerequisite was changed")
     expected = ["keep.c", "link", "makefile", "slow", "started"]
@@ -120,15 +152,15 @@ def make_command(s, make, precious=False, route="direct"):
     s.leftovers(expected)
 
 
-def make_miser(s, make):
+def make_miser(s, make, how="group"):
     """An interrupt while the memory miser runs a command: no paging file."""
-    s.write("slow", SLOW, 0o755)
+    s.write("slow", SLOW if how == "group" else ENDLESS, 0o755)
     s.write("makefile", "target:\n\tslow target\n")
     proc = s.start([make, "-m"])
     wait_for(lambda: os.path.exists(s.path("started")), "the command to start")
-    interrupt_group(proc)
+    send(proc, how)
     status, out, err = finish(proc)
-    check(status == INTERRUPT_STATUS, f"exit status {status}; stderr: {err!r}")
+    check(status == exit_status_for(how), f"exit status {status}; stderr: {err!r}")
     s.leftovers(["makefile", "slow", "started"])
 
 
@@ -148,9 +180,9 @@ def make_after_once(s, make):
     check(out.count("after done\n") == 1, f".AFTER did not finish once: {out!r}")
 
 
-def make_reading(s, make):
+def make_reading(s, make, how="group"):
     """An interrupt while make reads its makefiles: make stops before
-    .BEFORE, so .AFTER is not made and no file is touched."""
+    .BEFORE with status 1, so .AFTER is not made and no file is touched."""
     s.write("target", "old\n")
     s.write("makefile", ".AFTER:\n\t@echo after\ntarget:\n\techo new > target\n!include more.mak\n")
     os.mkfifo(s.path("more.mak"))
@@ -166,10 +198,10 @@ def make_reading(s, make):
         return True
 
     wait_for(reader_open, "make to open the included file")
-    interrupt_group(proc)
+    send(proc, how)
     status, out, err = finish(proc)
     os.close(reader_open.fd)
-    check(status != 0, "an interrupted read reported success")
+    check(status == 1, f"exit status {status}, expected 1")
     check("after" not in out, f".AFTER was made during reading: {out!r}")
     check(s.read("target") == b"old\n", "the target was changed")
     s.leftovers(["makefile", "more.mak", "target"])
@@ -243,7 +275,17 @@ def datemark_moving(s, datemark):
     s.leftovers(["a.obj", "b.obj"])
 
 
-def scenarios():
+def interpreter_starts_programs(bin_dir):
+    """Whether kcmd starts programs itself rather than through /bin/sh, which
+    would stand between it and the program and keep a passed-on interrupt
+    from the program (a backslash survives only the interpreter's own
+    parsing)."""
+    run = subprocess.run([os.path.join(bin_dir, "kcmd"), "/C", "printf %s a\\b"], capture_output=True,
+                         stdin=subprocess.DEVNULL, timeout=60)
+    return run.stdout == b"a\\b"
+
+
+def scenarios(bin_dir):
     for make in ("kmake", "kmake-os2"):
         yield f"{make}: a direct command", make_command, (make,)
         yield f"{make}: a precious target is kept", make_command, (make, True)
@@ -251,6 +293,17 @@ def scenarios():
         yield f"{make}: a response file", make_command, (make, False, "response")
         yield f"{make}: .AFTER is made once", make_after_once, (make,)
         yield f"{make}: while reading", make_reading, (make,)
+        signals = ((signal.SIGINT, "SIGINT"), (signal.SIGTERM, "SIGTERM"), (signal.SIGHUP, "SIGHUP"))
+        # The OS/2 build runs every line through the interpreter.
+        routes = ("direct", "response") if make == "kmake" else ()
+        if interpreter_starts_programs(bin_dir):
+            routes = ("direct", "response", "batch") if make == "kmake" else ("direct",)
+        for how, name in signals:
+            for route in routes:
+                yield f"{make}: {name} to make alone, a {route} command", make_command, (make, False, route, how)
+        yield f"{make}: SIGTERM to make alone while reading", make_reading, (make, signal.SIGTERM)
+    for how, name in ((signal.SIGTERM, "SIGTERM"), (signal.SIGINT, "SIGINT")):
+        yield f"kmake: {name} to make alone, the memory miser", make_miser, ("kmake", how)
     yield "kmake: the memory miser", make_miser, ("kmake",)
     yield "gendep: while writing", gendep_writing, ("gendep",)
     yield "datemark: while moving data", datemark_moving, ("datemark",)
@@ -263,7 +316,7 @@ def main():
     args = parser.parse_args()
     failed = 0
     total = 0
-    for name, function, arguments in scenarios():
+    for name, function, arguments in scenarios(os.path.abspath(args.bin)):
         if args.only and not any(word in name for word in args.only):
             continue
         total += 1

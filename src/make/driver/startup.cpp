@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
+#include "platform/interrupt_exit.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "shared/location.h"
@@ -42,10 +43,15 @@ void make_special(const char* name) {
     update_target(special, nullptr);
 }
 
+// An interrupt before the first command: nothing of make's own is on disk
+// yet, so it ends at once, with status 1 rather than by the signal.
+void on_reading_interrupt() { exit_from_interrupt(1); }
+
 }  // namespace
 
 void make_main(int argc, char** argv) {
     MakeState& state = make_state();
+    set_interrupt_handler(on_reading_interrupt);
     install_run_hooks();
     install_make_reporter();
     install_make_condition_host();
