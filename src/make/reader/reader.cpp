@@ -59,6 +59,15 @@ private:
 
 namespace {
 
+// A NUL byte would end the line for everything that reads it as a C
+// string; it is reported (at the line where the logical line starts) and
+// dropped.
+void drop_nul_bytes(std::string& line) {
+    if (line.find('\0') == std::string::npos) return;
+    make_warning("NUL byte dropped from the line");
+    std::erase(line, '\0');
+}
+
 void read_lines(LineReader& input, std::string_view name) {
     OpenMakefile open;
     unsigned saved_if_level = directive_state().if_level;
@@ -75,6 +84,7 @@ void read_lines(LineReader& input, std::string_view name) {
     for (;;) {
         int end = input.read_line(line);
         if (end == END_OF_TEXT && line.empty()) break;
+        drop_nul_bytes(line);
         if (shared_settings().debug_flags & DBG_READ) print_output("%3u: %s\n", here.line, line.c_str());
         classify_line(line);
         here.line += input.continuation_lines();

@@ -92,6 +92,13 @@ TEST_F(ReaderTest, LineNumbersFollowPhysicalLines) {
     EXPECT_EQ(err, "KIVO MAKE: makefile (line 2): Too many shell lines for `x' (warning).\n");
 }
 
+TEST_F(ReaderTest, NulBytesAreReportedWithTheirLineAndDropped) {
+    using namespace std::string_literals;
+    const std::string err = stderr_of([] { read("all:\n\techo a\0b \0c\n\techo d\n# \0 in a comment\n"s); });
+    EXPECT_EQ(err, "KIVO MAKE: makefile (line 2): NUL byte dropped from the line (warning).\n");
+    EXPECT_EQ(commands("all"), (Names{"echo ab c", "echo d"}));
+}
+
 TEST_F(ReaderTest, UnrecognizedLinesWarnOnlyUnderTrace) {
     EXPECT_EQ(stderr_of([] { read("just words\n"); }), "");
     shared_settings().debug_flags = DBG_TRACE;
