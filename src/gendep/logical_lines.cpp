@@ -21,11 +21,15 @@ bool LineReader::next(LogicalLine& line) {
     line.first_line = line_number_;
     if (pos_ >= content_.size()) return false;
     bool in_comment = false;
-    // Takes one character, dropping a carriage return before a line feed.
+    // Takes one character; a carriage return before a line feed is read as
+    // the line feed alone, and the copy keeps it.
     auto take = [&](char& c) {
         if (pos_ >= content_.size()) return false;
         c = content_[pos_++];
-        if (c == '\r' && pos_ < content_.size() && content_[pos_] == '\n') c = content_[pos_++];
+        if (c == '\r' && pos_ < content_.size() && content_[pos_] == '\n') {
+            line.raw += '\r';
+            c = content_[pos_++];
+        }
         return true;
     };
     char c;

@@ -10,8 +10,8 @@
 namespace kivo::gendep {
 
 struct LogicalLine {
-    // As read, continuations and the final line feed included: what is
-    // copied unchanged.
+    // As read, continuations, carriage returns and the final line feed
+    // included: what is copied unchanged.
     std::string raw;
     // Cut at the comment, each backslash-line feed pair removed, trailing
     // white space trimmed: what is interpreted.
@@ -20,7 +20,8 @@ struct LogicalLine {
 };
 
 // Reads logical lines from a file's whole text. Carriage returns before
-// line feeds are dropped and a Ctrl-Z ends the text, as in DOS text files.
+// line feeds are dropped from the text (not from the copy) and a Ctrl-Z
+// ends the text, as in DOS text files.
 class LineReader {
 public:
     explicit LineReader(std::string_view content);

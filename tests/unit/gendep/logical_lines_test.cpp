@@ -23,7 +23,7 @@ TEST(GendepLogicalLines, RawAndInterpretedText) {
         {"# c \\\nstill\nB=2\n", {"# c \\\nstill\n", "B=2\n"}, {"", "B=2"}},
         // An escaped backslash escapes nothing: the line ends.
         {"X = a\\\\\nY=1\n", {"X = a\\\\\n", "Y=1\n"}, {"X = a\\\\", "Y=1"}},
-        {"A=1\r\nB=2", {"A=1\n", "B=2"}, {"A=1", "B=2"}},
+        {"A=1\r\nB=2", {"A=1\r\n", "B=2"}, {"A=1", "B=2"}},  // the copy keeps CR LF
         {"A=1\n\x1a"
          "B=2\n",
          {"A=1\n"},
