@@ -3,10 +3,12 @@
 // and through -D snapshots. The time per prerequisite must not grow with N.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/update/dirsearch.h"
@@ -62,14 +64,13 @@ struct Tree {
     }
     ~Tree() { set_file_system(nullptr); }
 
-    // Fresh tables: `all` depends on every name; the search lists are set
+    std::optional<MakeRun> run;
+
+    // A fresh run: `all` depends on every name; the search lists are set
     // up as after reading.
     void build(bool snapshot) {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
+        run.emplace();
         make_state().options.dir_snapshot = snapshot;
-        dir_search_state() = DirSearchState{};
         macro_define("VPATH", std::string(VPATH_TEXT), 0, PREC_MAKEFILE);
         Target* all = define_target("all", RuleColons::single);
         all->commands = new_shell_line("makefile", 1, "build $@");

@@ -8,6 +8,7 @@
 #include "shared/expand.h"
 #include "shared/macros.h"
 #include "shared/regex.h"
+#include "shared/shared_run.h"
 
 namespace kivo {
 namespace {
@@ -27,14 +28,13 @@ std::string long_value(std::size_t bytes) {
 }
 
 void setup(std::size_t bytes) {
-    reset_macro_table();
-    regex_state() = RegexState{};
     macro_define("SEP", std::string(" "), 0, PREC_MAKEFILE);
     macro_define("BIG", long_value(bytes), 0, PREC_MAKEFILE);
 }
 
 void run(benchmark::State& state, const char* reference) {
     const auto bytes = static_cast<std::size_t>(state.range(0));
+    SharedRun fresh;
     setup(bytes);
     for (auto _ : state) benchmark::DoNotOptimize(expand_text(reference));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

@@ -4,10 +4,12 @@
 // every search has to pass.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/reader/suffixes.h"
@@ -38,6 +40,7 @@ struct Programs {
     std::vector<std::string> names;
     std::vector<std::string> suffixes;
     SourceTimes fs;
+    std::optional<MakeRun> run;
 
     Programs(std::size_t count, std::size_t suffix_count) {
         suffixes = {".lib", ".exe", ".obj", ".c", ".asm"};
@@ -55,10 +58,7 @@ struct Programs {
     }
 
     Target* build() {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
-        dir_search_state() = DirSearchState{};
+        run.emplace();
         suffix_list().entries = suffixes;
         define_target(".c.obj", RuleColons::single)->commands = new_shell_line("makefile", 1, "cl -c $<");
         define_target(".obj.exe", RuleColons::single)->commands = new_shell_line("makefile", 2, "link $<");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "make/core/make_run.h"
 #include "make/core/targets.h"
 #include "make/driver/listing.h"
 #include "shared/macros.h"
@@ -12,8 +13,6 @@ namespace kivo {
 namespace {
 
 void build_database(int n) {
-    reset_target_table();
-    reset_macro_table();
     for (int i = 0; i < n; ++i) {
         const std::string number = std::to_string(i);
         Target* t = define_target(std::string("t").append(number).append(".obj"), RuleColons::single);
@@ -28,14 +27,13 @@ void build_database(int n) {
 }
 
 void BM_Listing(benchmark::State& state) {
+    MakeRun run;
     build_database(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::string out = database_listing();
         benchmark::DoNotOptimize(out.data());
     }
     state.SetComplexityN(state.range(0));
-    reset_target_table();
-    reset_macro_table();
 }
 BENCHMARK(BM_Listing)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 

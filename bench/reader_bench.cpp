@@ -3,8 +3,10 @@
 // names every target. Reading must grow linearly with N.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/reader/directives.h"
@@ -29,28 +31,18 @@ std::string makefile_text(std::size_t count) {
     return text;
 }
 
-void reset_reader() {
-    reset_target_table();
-    reset_macro_table();
-    make_state() = MakeState{};
-    reader_state() = ReaderState{};
-    directive_state() = DirectiveState{};
-    suffix_list() = SuffixList{};
-    current_location() = SourceLocation{};
-}
-
 void BM_ReadMakefile(benchmark::State& state) {
     std::string text = makefile_text(static_cast<std::size_t>(state.range(0)));
+    std::optional<MakeRun> run;
     for (auto _ : state) {
         state.PauseTiming();
-        reset_reader();
+        run.emplace();
         state.ResumeTiming();
         read_stream(text, "makefile");
     }
     state.counters["links"] = static_cast<double>(target_table().links.size());
     state.counters["bytes"] = static_cast<double>(text.size());
     state.SetComplexityN(state.range(0));
-    reset_reader();
 }
 
 BENCHMARK(BM_ReadMakefile)

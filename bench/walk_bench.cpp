@@ -2,10 +2,12 @@
 // with three prerequisite links each, every file present with one time.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/update/dirsearch.h"
@@ -25,6 +27,7 @@ constexpr FileTime SOME_TIME = (40u << 25) | (1u << 21) | (2u << 16);
 struct Graph {
     std::vector<std::string> names;
     TimesOnly fs;
+    std::optional<MakeRun> run;
 
     explicit Graph(std::size_t count) {
         names.reserve(count);
@@ -34,12 +37,9 @@ struct Graph {
         }
     }
 
-    // Fresh tables holding the graph; returns the number of links.
+    // A fresh run holding the graph; returns the number of links.
     std::size_t build() {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
-        dir_search_state() = DirSearchState{};
+        run.emplace();
         ShellLine* line = new_shell_line("makefile", 1, "build $@");
         std::size_t links = 0;
         for (std::size_t i = 0; i < names.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "gendep/cmode.h"
 #include "gendep/extensions.h"
 #include "gendep/file_items.h"
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/scan.h"
@@ -22,9 +23,8 @@ using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::GendepHost& host = fuzzing::gendep_host();
-    fuzzing::reset_gendep_input();
-    scan_state() = ScanState{};
-    cmode_state() = CModeState{};
+    GendepRun run;
+    host.files->reset();
     gendep_options().c_mode = true;
     auto [predefinitions, source] = fuzzing::split_first_line(fuzzing::as_text(data, size));
     host.files->add("a.c", std::string(source));

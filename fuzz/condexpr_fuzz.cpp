@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/core/targets.h"
@@ -31,13 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return fs;
     }();
     (void)files;
-    make_state() = MakeState{};
+    MakeRun run;
     make_state().after_done = true;
     make_state().goals = {"all"};
-    reset_target_table();
-    reset_macro_table();
-    shared_settings() = SharedSettings{};
-    current_location() = SourceLocation{};
     macro_define("CC", "cl", 0, PREC_MAKEFILE);
     macro_define("EMPTY", "", 0, PREC_MAKEFILE);
     macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);

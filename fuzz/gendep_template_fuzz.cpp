@@ -8,6 +8,7 @@
 
 #include "gendep/extensions.h"
 #include "gendep/file_items.h"
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/template_reader.h"
@@ -23,8 +24,8 @@ using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::GendepHost& host = fuzzing::gendep_host();
-    fuzzing::reset_gendep_input();
-    regex_state() = RegexState{};
+    GendepRun run;
+    host.files->reset();
     std::string_view text = fuzzing::as_text(data, size);
     host.files->add("template", std::string(text));
     host.files->add("inc.mak", "INC = included\n");

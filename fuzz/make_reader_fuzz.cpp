@@ -8,6 +8,7 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/core/targets.h"
@@ -31,31 +32,6 @@
 
 using namespace kivo;
 
-namespace {
-
-void reset() {
-    make_state() = MakeState{};
-    // .AFTER is never made here: a fatal report only ends the input.
-    make_state().after_done = true;
-    make_state().options.no_execute = true;
-    reset_target_table();
-    reset_macro_table();
-    shared_settings() = SharedSettings{};
-    current_location() = SourceLocation{};
-    reader_state() = ReaderState{};
-    directive_state() = DirectiveState{};
-    suffix_list() = SuffixList{};
-    pvcs_declarations() = LogFileList{};
-    tlib_declarations() = LogFileList{};
-    expansion_state() = ExpansionState{};
-    regex_state() = RegexState{};
-    word_splitter_state() = WordSplitterState{};
-    dir_search_state() = DirSearchState{};
-    reset_library_cache();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
     static fuzzing::WarningCap* cap = nullptr;
@@ -63,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
         install_make_reporter();
-        install_run_hooks();
         cap = new fuzzing::WarningCap(reporter());
         set_reporter(cap);
         install_make_condition_host();
@@ -72,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         set_file_system(fs);
         return fs;
     }();
-    reset();
+    MakeRun run;
+    // .AFTER is never made here: a fatal report only ends the input.
+    make_state().after_done = true;
+    make_state().options.no_execute = true;
     std::string_view text = fuzzing::as_text(data, size);
     files->reset();
     files->add("makefile", std::string(text));

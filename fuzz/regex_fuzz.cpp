@@ -6,6 +6,7 @@
 #include "shared/regex.h"
 #include "shared/report.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 #include "support/fuzz_host.h"
 
 using namespace kivo;
@@ -16,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)ready;
-    regex_state() = RegexState{};
-    shared_settings() = SharedSettings{};
+    SharedRun run;
     auto [pattern, rest] = fuzzing::split_first_line(fuzzing::as_text(data, size));
     try {
         const RegexCompilation compiled = regex_compile(pattern);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/scan.h"
@@ -264,10 +265,7 @@ void scan_c_text(const std::string& text) {
 
 }  // namespace
 
-CModeState& cmode_state() {
-    static CModeState state;
-    return state;
-}
+CModeState& cmode_state() { return gendep_run().cmode; }
 
 void prepare_c_predefinitions() {
     CModeState& state = cmode_state();

@@ -3,8 +3,8 @@
 // includes of the branches that are taken. Definitions come from the
 // predefinitions (GENDEP_CDEFINES, or derived from CFLAGS) and from the
 // #define and #undef lines of a source and the headers scanned for it.
-// Lines are read whole, however long. Tests reset the state with
-// `cmode_state() = CModeState{}`.
+// Lines are read whole, however long. The state is part of the current
+// run.
 #include <cstdint>
 #include <memory>
 #include <optional>

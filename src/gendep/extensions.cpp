@@ -4,6 +4,7 @@
 
 #include "gendep/at_macro.h"
 #include "gendep/cmode.h"
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/word_list.h"
@@ -130,10 +131,7 @@ void apply_gendep_suffix() {
 
 }  // namespace
 
-ExtensionState& extension_state() {
-    static ExtensionState state;
-    return state;
-}
+ExtensionState& extension_state() { return gendep_run().extensions; }
 
 ExtensionRecord* find_extension(std::string_view ext) {
     for (ExtensionRecord* r = extension_state().first; r; r = r->next)

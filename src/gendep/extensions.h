@@ -1,7 +1,7 @@
 #pragma once
 // Extension records and the VPATH lists, made from the template's and the
 // built-in .TYPE, .BUILD, .HDR, .HDRPATH, GENDEP_SUFFIX and VPATH macros.
-// Tests reset them with `extension_state() = ExtensionState{}`.
+// They are part of the current run.
 #include <cstdint>
 #include <deque>
 #include <optional>

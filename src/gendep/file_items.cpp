@@ -1,5 +1,6 @@
 #include "gendep/file_items.h"
 
+#include "gendep/gendep_run.h"
 #include "shared/names.h"
 #include "shared/settings.h"
 
@@ -67,9 +68,6 @@ FileList::const_iterator FileList::begin() {
 
 FileList::const_iterator FileList::end() { return const_iterator(items_.cend()); }
 
-FileLists& file_lists() {
-    static FileLists lists;
-    return lists;
-}
+FileLists& file_lists() { return gendep_run().files; }
 
 }  // namespace kivo::gendep

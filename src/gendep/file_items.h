@@ -1,8 +1,7 @@
 #pragma once
 // The records in which gendep keeps file names: sorted lists of FileItem
 // (SRCS, OBJS, HDRS, EXTHDRS, the scanned headers, the headers reported
-// missing) and the include trees of DependencyNode. Tests reset them with
-// `file_lists() = FileLists{}`.
+// missing) and the include trees of DependencyNode. Part of the current run.
 #include <cstdint>
 #include <deque>
 #include <map>

@@ -1,8 +1,7 @@
 #pragma once
 // gendep's settings and run state: options from the command line,
 // GENDEP_FLAGS and GENDEP_SRCS, the chosen makefile and template, the
-// temporary copy and the suffix list. Tests reset it with
-// `gendep_state() = GendepState{}`.
+// temporary copy and the suffix list. Part of the current run.
 #include <cstdint>
 #include <optional>
 #include <string>

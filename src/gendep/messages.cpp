@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "platform/console.h"
 #include "platform/fs.h"
@@ -34,12 +35,8 @@ public:
 
 GendepReporter gendep_reporter;
 
-// Kept back so that reporting an allocation failure has room to work.
-char* memory_reserve = nullptr;
-
 void out_of_memory() {
-    delete[] memory_reserve;
-    memory_reserve = nullptr;
+    gendep_run().memory_reserve.reset();
     std::set_new_handler(nullptr);
     gendep_fatal("out of memory");
 }
@@ -76,7 +73,6 @@ void gendep_cleanup_exit(int status) {
 
 void install_gendep_reporter() {
     set_reporter(&gendep_reporter);
-    if (!memory_reserve) memory_reserve = new char[16384];
     std::set_new_handler(out_of_memory);
 }
 

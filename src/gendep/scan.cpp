@@ -6,6 +6,7 @@
 #include "gendep/at_macro.h"
 #include "gendep/cmode.h"
 #include "gendep/extensions.h"
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/template_reader.h"
@@ -88,10 +89,7 @@ void print_indent(unsigned level) { print_output("\t%*s", static_cast<int>(level
 
 }  // namespace
 
-ScanState& scan_state() {
-    static ScanState state;
-    return state;
-}
+ScanState& scan_state() { return gendep_run().scan; }
 
 std::vector<std::string_view> text_lines(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -4,8 +4,8 @@
 // scan runs in (the macro @, the header search list, the nesting level),
 // the handling of one include, and the line scanners that need no
 // preprocessor: `#include` lines of C, and a regular expression for the
-// other languages. Lines are read whole, however long.
-// Tests reset the state with `scan_state() = ScanState{}`.
+// other languages. Lines are read whole, however long. The state is part
+// of the current run.
 #include <functional>
 #include <string>
 #include <string_view>

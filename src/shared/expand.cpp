@@ -5,14 +5,12 @@
 #include "shared/modifiers.h"
 #include "shared/report.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 #include "shared/words.h"
 
 namespace kivo {
 
-ExpansionState& expansion_state() {
-    static ExpansionState state;
-    return state;
-}
+ExpansionState& expansion_state() { return shared_run().expansion; }
 
 // Default host: a program without targets.
 

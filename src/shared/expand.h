@@ -36,7 +36,7 @@ struct ExpansionState {
     unsigned depth = 0;      // references being expanded
 };
 
-// Tests reset it with `expansion_state() = ExpansionState{}`.
+// Part of the current run.
 ExpansionState& expansion_state();
 
 // What expansion asks of the program that uses it. The defaults suit a

@@ -5,25 +5,12 @@
 #include "shared/location.h"
 #include "shared/report.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 #include "shared/words.h"
 
 namespace kivo {
 
-namespace {
-MacroTable& table_instance() {
-    static MacroTable table;
-    return table;
-}
-}  // namespace
-
-MacroTable& macro_table() { return table_instance(); }
-
-void reset_macro_table() {
-    MacroTable& t = table_instance();
-    t.index = NameTable<Macro>{};
-    t.records.clear();
-    t.make_reference_seen = false;
-}
+MacroTable& macro_table() { return shared_run().macros; }
 
 std::string_view macro_name_part(std::string_view name) {
     for (size_t i = 0; i < name.size(); ++i)

@@ -56,8 +56,6 @@ struct MacroTable {
 };
 
 MacroTable& macro_table();
-// A fresh, empty table (tests and start-up).
-void reset_macro_table();
 
 // Finds a macro; imports an environment variable of that exact name on
 // first lookup. Warns "Macro `%s' not found" under macro warnings unless

@@ -5,13 +5,11 @@
 
 #include "shared/report.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 
 namespace kivo {
 
-RegexState& regex_state() {
-    static RegexState state;
-    return state;
-}
+RegexState& regex_state() { return shared_run().regex; }
 
 namespace {
 

@@ -99,7 +99,7 @@ struct RegexState {
     std::optional<Regex> previous;
 };
 
-// The engine's state; tests reset it with `regex_state() = RegexState{}`.
+// The engine's state, part of the current run.
 RegexState& regex_state();
 
 // Compiles `pattern`. On failure the message is one of the fixed ones

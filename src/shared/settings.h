@@ -1,8 +1,7 @@
 #pragma once
 // Settings that the shared components read and that each program (make,
 // gendep) sets: case folding of names, debug bits, environment override
-// and the settable syntax characters. One instance per process; tests
-// reset it with `shared_settings() = SharedSettings{}`.
+// and the settable syntax characters. Part of the current run.
 
 #include <cstddef>
 

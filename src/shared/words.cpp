@@ -1,13 +1,11 @@
 #include "shared/words.h"
 
 #include "shared/report.h"
+#include "shared/shared_run.h"
 
 namespace kivo {
 
-WordSplitterState& word_splitter_state() {
-    static WordSplitterState state;
-    return state;
-}
+WordSplitterState& word_splitter_state() { return shared_run().words; }
 
 char* word_splitter(char* text) {
     WordSplitterState& s = word_splitter_state();

@@ -4,15 +4,13 @@
 
 #include "make/archives/pvcs_archive.h"
 #include "make/archives/version_macro.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 
 namespace kivo {
 
-LogFileList& pvcs_declarations() {
-    static LogFileList declarations;
-    return declarations;
-}
+LogFileList& pvcs_declarations() { return *make_run().pvcs_declarations; }
 
 void pvcs_declare(std::string_view text) {
     declare_log_files(pvcs_declarations(), text, LogFileForm::pvcs, ".PVCSLOGFILES");

@@ -8,7 +8,7 @@
 
 namespace kivo {
 
-// The declarations; tests reset them with `pvcs_declarations() = LogFileList{}`.
+// The declarations, part of the current run.
 LogFileList& pvcs_declarations();
 
 // The prerequisite text of a .PVCSLOGFILES line.

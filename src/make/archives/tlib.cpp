@@ -5,15 +5,13 @@
 #include "make/archives/tlib_library.h"
 #include "make/archives/tlib_version_list.h"
 #include "make/archives/version_macro.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 
 namespace kivo {
 
-LogFileList& tlib_declarations() {
-    static LogFileList declarations;
-    return declarations;
-}
+LogFileList& tlib_declarations() { return *make_run().tlib_declarations; }
 
 void tlib_declare(std::string_view text) {
     declare_log_files(tlib_declarations(), text, LogFileForm::tlib, ".TLIBLOGFILES");

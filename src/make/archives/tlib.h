@@ -8,7 +8,7 @@
 
 namespace kivo {
 
-// The declarations; tests reset them with `tlib_declarations() = LogFileList{}`.
+// The declarations, part of the current run.
 LogFileList& tlib_declarations();
 
 // The prerequisite text of a .TLIBLOGFILES line.

@@ -1,10 +1,9 @@
 #include "make/core/builtin_state.h"
 
+#include "make/core/make_run.h"
+
 namespace kivo {
 
-BuiltinState& builtin_state() {
-    static BuiltinState state;
-    return state;
-}
+BuiltinState& builtin_state() { return make_run().builtins; }
 
 }  // namespace kivo

@@ -1,5 +1,6 @@
 #include "make/core/make_exit.h"
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -7,10 +8,7 @@
 
 namespace kivo {
 
-RunHooks& run_hooks() {
-    static RunHooks hooks;
-    return hooks;
-}
+RunHooks& run_hooks() { return make_run().hooks; }
 
 void make_exit(int code) {
     ignore_interrupts();

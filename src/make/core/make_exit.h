@@ -16,7 +16,7 @@ namespace kivo {
 void on_interrupt();
 void count_interrupt();
 
-// Installed by the driver when a run starts (install_run_hooks).
+// Set by the run (MakeRun) when it is built.
 struct RunHooks {
     // What make_exit does before the process ends: .AFTER, the pending
     // batch files, the chained intermediates.

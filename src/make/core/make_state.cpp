@@ -1,13 +1,11 @@
 #include "make/core/make_state.h"
 
+#include "make/core/make_run.h"
 #include "shared/names.h"
 
 namespace kivo {
 
-MakeState& make_state() {
-    static MakeState state;
-    return state;
-}
+MakeState& make_state() { return make_run().state; }
 
 void add_goal(std::string_view name) { make_state().goals.emplace_back(name); }
 

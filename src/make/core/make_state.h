@@ -1,7 +1,6 @@
 #pragma once
 // The driver's state: option flags, the makefile list, the goal list and
-// the start-up and exit bookkeeping. One instance; tests reset it with
-// `make_state() = MakeState{}`.
+// the start-up and exit bookkeeping. Part of the current run (MakeRun).
 #include <csignal>
 #include <optional>
 #include <string>

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "make/core/make_exit.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "platform/console.h"
 #include "shared/location.h"
@@ -44,12 +45,8 @@ public:
 
 MakeReporter make_reporter;
 
-// Kept back so that reporting "Out of memory" itself has room to work.
-char* memory_reserve = nullptr;
-
 void out_of_memory() {
-    delete[] memory_reserve;
-    memory_reserve = nullptr;
+    make_run().memory_reserve.reset();
     std::set_new_handler(nullptr);
     fatal_text("Out of memory");
 }
@@ -72,10 +69,7 @@ void make_fatal(const char* format, ...) {
     fatal_text(text);
 }
 
-int& trace_indent() {
-    static int indent = 0;
-    return indent;
-}
+int& trace_indent() { return make_run().trace_indent; }
 
 void trace_line(const char* format, ...) {
     std::va_list args;
@@ -87,7 +81,6 @@ void trace_line(const char* format, ...) {
 
 void install_make_reporter() {
     set_reporter(&make_reporter);
-    if (!memory_reserve) memory_reserve = new char[64 * 1024];
     std::set_new_handler(out_of_memory);
 }
 

@@ -1,14 +1,11 @@
 #include "make/core/targets.h"
 
+#include "make/core/make_run.h"
 #include "make/core/messages.h"
 
 namespace kivo {
 
 namespace {
-TargetTable& table_instance() {
-    static TargetTable table;
-    return table;
-}
 
 // `.c.obj` and the like: starts with `.`, another `.` later, and no
 // `\`, `:` or `/`.
@@ -34,19 +31,7 @@ Target* new_record(std::string_view name, RuleColons colons) {
 }
 }  // namespace
 
-TargetTable& target_table() { return table_instance(); }
-
-void reset_target_table() {
-    TargetTable& t = table_instance();
-    t.index = NameTable<Target>{};
-    t.records.clear();
-    t.links.clear();
-    t.link_index.clear();
-    t.lines.clear();
-    t.global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
-    t.reading_init_file = false;
-    t.default_target = nullptr;
-}
+TargetTable& target_table() { return make_run().targets; }
 
 std::uint16_t effective_attributes(const Target& t) {
     return static_cast<std::uint16_t>((t.attr_on | target_table().global_attributes) & ~t.attr_off);

@@ -92,7 +92,6 @@ struct TargetTable {
 };
 
 TargetTable& target_table();
-void reset_target_table();
 
 // Effective attributes: (attr_on | global_attributes) & ~attr_off.
 std::uint16_t effective_attributes(const Target& t);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "make/core/make_run.h"
 #include "make/core/messages.h"
 #include "make/driver/command_line.h"
 #include "platform/console.h"
@@ -41,10 +42,7 @@ void record(const LongOptionFound& found, LinuxOptions& options) {
 
 }  // namespace
 
-LinuxOptions& linux_options() {
-    static LinuxOptions options;
-    return options;
-}
+LinuxOptions& linux_options() { return *make_run().linux_options; }
 
 void apply_linux_options(std::vector<std::string>& words, char switch_char) {
     LongOptionScan scan = take_long_options(words, MAKE_LONG_OPTIONS, MAKE_OPTION_STRING, switch_char);

@@ -19,7 +19,6 @@
 #include "make/reader/reader.h"
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
-#include "make/update/filetime.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -52,7 +51,6 @@ void on_reading_interrupt() { exit_from_interrupt(1); }
 void make_main(int argc, char** argv) {
     MakeState& state = make_state();
     set_interrupt_handler(on_reading_interrupt);
-    install_run_hooks();
     install_make_reporter();
     install_make_condition_host();
     install_make_expansion_host();
@@ -127,12 +125,6 @@ void make_goals() {
             console().flush_error();
         }
     }
-}
-
-void install_run_hooks() {
-    RunHooks& hooks = run_hooks();
-    hooks.finish_run = finish_run;
-    hooks.file_time = file_time;
 }
 
 void finish_run(int code) {

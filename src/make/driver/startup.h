@@ -6,10 +6,6 @@ namespace kivo {
 
 [[noreturn]] void make_main(int argc, char** argv);
 
-// Lets make_exit and the runner reach the walk: finishing a run and the
-// time of a file.
-void install_run_hooks();
-
 // What make_exit does before the process ends: makes .AFTER once, removes
 // the pending batch files, and the chained intermediates when the status
 // is 0.

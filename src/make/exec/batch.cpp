@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "make/core/builtin_state.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/launch.h"
@@ -17,10 +18,7 @@
 
 namespace kivo {
 
-BatchState& batch_state() {
-    static BatchState state;
-    return state;
-}
+BatchState& batch_state() { return *make_run().batch; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "make/core/builtin_state.h"
 #include "make/core/flavour.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/miser.h"
@@ -25,10 +26,7 @@
 
 namespace kivo {
 
-LaunchState& launch_state() {
-    static LaunchState state;
-    return state;
-}
+LaunchState& launch_state() { return *make_run().launch; }
 
 namespace {
 

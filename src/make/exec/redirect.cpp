@@ -1,14 +1,12 @@
 #include "make/exec/redirect.h"
 
+#include "make/core/make_run.h"
 #include "make/core/messages.h"
 #include "shared/words.h"
 
 namespace kivo {
 
-HandleSlots& redirection_slots() {
-    static HandleSlots slots;
-    return slots;
-}
+HandleSlots& redirection_slots() { return *make_run().redirection_slots; }
 
 namespace {
 

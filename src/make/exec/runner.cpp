@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "make/core/make_run.h"
 #include "make/core/builtin_state.h"
 #include "make/core/flavour.h"
 #include "make/core/make_exit.h"
@@ -30,10 +31,7 @@ CommandSink*& command_sink() {
     return sink;
 }
 
-RunnerState& runner_state() {
-    static RunnerState state;
-    return state;
-}
+RunnerState& runner_state() { return *make_run().runner; }
 
 int run_time_if_level() { return static_cast<int>(directive_state().if_level); }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/reader/loops.h"
@@ -19,10 +20,7 @@
 
 namespace kivo {
 
-DirectiveState& directive_state() {
-    static DirectiveState state;
-    return state;
-}
+DirectiveState& directive_state() { return *make_run().directives; }
 
 namespace {
 

@@ -54,7 +54,7 @@ struct DirectiveState {
     std::array<Loop, MAX_LOOP_LEVEL + 1> loops{};      // loops[0] stands for "no loop"
 };
 
-// Tests reset it with `directive_state() = DirectiveState{}`.
+// Part of the current run.
 DirectiveState& directive_state();
 
 // What a line was to the directive handler.

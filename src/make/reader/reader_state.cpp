@@ -1,10 +1,9 @@
 #include "make/reader/reader_state.h"
 
+#include "make/core/make_run.h"
+
 namespace kivo {
 
-ReaderState& reader_state() {
-    static ReaderState state;
-    return state;
-}
+ReaderState& reader_state() { return *make_run().reader; }
 
 }  // namespace kivo

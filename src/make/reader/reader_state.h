@@ -1,8 +1,7 @@
 #pragma once
 // The reader's state between lines: the targets of the last dependency
 // line, an open library group, the directive character and the tail of
-// the command list being collected. Tests reset it with
-// `reader_state() = ReaderState{}`.
+// the command list being collected. Part of the current run.
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
+#include "make/core/make_run.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/suffixes.h"
 #include "shared/expand.h"
@@ -33,10 +34,7 @@ unsigned leading_number(std::string_view prerequisites) {
 
 }  // namespace
 
-ArchiveDeclarations& archive_declarations() {
-    static ArchiveDeclarations declarations;
-    return declarations;
-}
+ArchiveDeclarations& archive_declarations() { return *make_run().archive_declarations; }
 
 bool do_special_target(std::string_view word, std::string_view prerequisites) {
     if (word.empty() || word[0] != '.') return false;

@@ -1,14 +1,12 @@
 #include "make/reader/suffixes.h"
 
+#include "make/core/make_run.h"
 #include "make/reader/text_words.h"
 #include "shared/expand.h"
 
 namespace kivo {
 
-SuffixList& suffix_list() {
-    static SuffixList list;
-    return list;
-}
+SuffixList& suffix_list() { return *make_run().suffixes; }
 
 void set_suffixes(std::string_view text) {
     std::string expanded = expand_text(text);

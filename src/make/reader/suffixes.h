@@ -1,6 +1,6 @@
 #pragma once
 // The suffix list of .SUFFIXES, in the order the inference search walks
-// it. Tests reset it with `suffix_list() = SuffixList{}`.
+// it. Part of the current run.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "make/archives/archive_lookup.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/update/filetime.h"
 #include "platform/fs.h"
@@ -73,10 +74,7 @@ Target* record_found(Target* target, std::string found_path, FileTime time) {
 
 }  // namespace
 
-DirSearchState& dir_search_state() {
-    static DirSearchState state;
-    return state;
-}
+DirSearchState& dir_search_state() { return *make_run().dir_search; }
 
 SearchDir& dir_add(std::string_view name) {
     DirSearchState& state = dir_search_state();

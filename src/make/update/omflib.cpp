@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "make/core/make_run.h"
 #include "platform/fs.h"
 
 namespace kivo {
@@ -49,10 +50,18 @@ struct CachedLibrary {
     std::optional<ObjectLibrary> library;
 };
 
-std::unordered_map<std::string, CachedLibrary>& library_cache() {
-    static std::unordered_map<std::string, CachedLibrary> cache;
-    return cache;
-}
+}  // namespace
+
+struct LibraryCache::Entries {
+    std::unordered_map<std::string, CachedLibrary> by_path;
+};
+
+LibraryCache::LibraryCache() : entries(std::make_unique<Entries>()) {}
+LibraryCache::~LibraryCache() = default;
+
+namespace {
+
+std::unordered_map<std::string, CachedLibrary>& library_cache() { return make_run().libraries->entries->by_path; }
 
 // The library as it is on disk now, or none when it cannot be read.
 CachedLibrary* cached_library(std::string_view path) {
@@ -167,7 +176,5 @@ bool touch_member(std::string_view library_path, std::string_view member, FileTi
     }
     return true;
 }
-
-void reset_library_cache() { library_cache().clear(); }
 
 }  // namespace kivo

@@ -3,6 +3,7 @@
 // the time-stamp comment records of the modules. Every read is checked
 // against the image; anything short or malformed reads as "not found".
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,13 @@ MemberInfo library_member(std::string_view library_path, std::string_view member
 // for a module without a stamp.
 bool touch_member(std::string_view library_path, std::string_view member, FileTime time);
 
-// Forgets the libraries read so far.
-void reset_library_cache();
+// The libraries read so far in this run, by path.
+class LibraryCache {
+public:
+    LibraryCache();
+    ~LibraryCache();
+    struct Entries;
+    std::unique_ptr<Entries> entries;
+};
 
 }  // namespace kivo

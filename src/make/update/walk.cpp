@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "make/core/make_exit.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/runner.h"
@@ -18,8 +19,6 @@
 namespace kivo {
 
 namespace {
-
-int walk_depth = 0;
 
 // The internal macro `name`, created with its start-up flags when the
 // internal macros have not been set up.
@@ -114,7 +113,7 @@ private:
 
     bool tracing() const { return state_.options.debug_trace; }
 
-    void set_indent() { trace_indent() = 4 * walk_depth; }
+    void set_indent() { trace_indent() = 4 * walk_state().depth; }
 
     // A target met again gives its time at once. Otherwise its time is
     // found (from the parent for a chained intermediate, from the library for
@@ -141,7 +140,7 @@ private:
         t->state |= TS_VISITED | TS_IN_PROGRESS;
         if (tracing()) {
             trace_target(t, parent);
-            ++walk_depth;
+            ++walk_state().depth;
             set_indent();
         }
         Frame& f = frames_.emplace_back();
@@ -293,7 +292,7 @@ private:
         f.target->state &= static_cast<std::uint16_t>(~TS_IN_PROGRESS);
         frames_.pop_back();
         if (tracing()) {
-            --walk_depth;
+            --walk_state().depth;
             set_indent();
             trace_target(p, parent);
         }
@@ -384,8 +383,10 @@ CommandsResult run_target_commands(Target* p) {
     return runner.executed && look_again ? CommandsResult::made_look_again : CommandsResult::made;
 }
 
+WalkState& walk_state() { return *make_run().walk; }
+
 void reset_walk_depth() {
-    walk_depth = 0;
+    walk_state().depth = 0;
     trace_indent() = 0;
 }
 

@@ -5,6 +5,12 @@
 
 namespace kivo {
 
+struct WalkState {
+    int depth = 0;  // targets being brought up to date, one inside another
+};
+
+WalkState& walk_state();
+
 // Brings a target up to date (parent null for goals, .BEFORE, .AFTER);
 // returns its time.
 FileTime update_target(Target* target, Target* parent);

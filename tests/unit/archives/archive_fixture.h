@@ -13,12 +13,14 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo::testing {
@@ -161,22 +163,10 @@ inline std::string tlib_entry(const std::string& number, const std::string& date
 
 class ArchiveTest : public ::testing::Test {
 protected:
+    FreshRun<MakeRun> run;
     ArchiveFiles fs;
     ScopedReporter reporter;
     ScopedExitTrap exit_trap;
-
-    ArchiveTest() { reset(); }
-    ~ArchiveTest() override { reset(); }
-
-    static void reset() {
-        pvcs_declarations() = LogFileList{};
-        tlib_declarations() = LogFileList{};
-        make_state() = MakeState{};
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
-        expansion_state() = ExpansionState{};
-        reset_macro_table();
-    }
 
     static std::string version_macro() {
         Macro* macro = macro_find("&");

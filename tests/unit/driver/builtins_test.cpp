@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/driver/builtins.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -78,8 +80,7 @@ TEST_F(FindOnPathTest, ProgramModeFindsProgramsOnly) {
 
 class InitBuiltinsTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_macro_table(); }
-    void TearDown() override { reset_macro_table(); }
+    testing::FreshRun<MakeRun> run;
     testing::FakeEnvironment env;
 };
 
@@ -87,7 +88,7 @@ TEST_F(InitBuiltinsTest, MakeIsTheProgramNameWithoutDirectoryAndExtension) {
     init_builtins("c:\\tools\\MAKE.EXE");
     EXPECT_EQ(*macro_lookup("MAKE", true)->value, "MAKE");
     EXPECT_TRUE(macro_lookup("MAKE", true)->flags & MF_MAKE);
-    reset_macro_table();
+    run.fresh();
     init_builtins("/usr/local/bin/kmake");
     EXPECT_EQ(*macro_lookup("MAKE", true)->value, "kmake");
 }

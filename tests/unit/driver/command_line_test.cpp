@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/driver/command_line.h"
@@ -8,6 +9,7 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -15,15 +17,6 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        make_state() = MakeState{};
-        reset_target_table();
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
-    }
     static void apply(std::vector<std::string> words) {
         words.insert(words.begin(), "kmake");
         apply_options(words);
@@ -32,6 +25,7 @@ protected:
         Macro* m = macro_lookup(name, true);
         return m && m->value ? *m->value : "<none>";
     }
+    testing::FreshRun<MakeRun> run;
     testing::FakeEnvironment env;
     testing::ScopedReporter reporter;
 };
@@ -56,11 +50,11 @@ TEST_F(CommandLineTest, MakefileListKeepsTwentyAndMReplacesIt) {
     ASSERT_EQ(make_state().options.makefile_list.size(), 20u);
     EXPECT_EQ(make_state().options.makefile_list.back(), "m20");
 
-    reset();
+    run.fresh();
     apply({"-Mx.mak", "-f", "y.mak"});
     EXPECT_EQ(make_state().options.makefile_list, (std::vector<std::string>{"x.mak", "y.mak"}));
     EXPECT_TRUE(make_state().options.ms_compat);
-    reset();
+    run.fresh();
     apply({"-f", "y.mak", "-M", "x.mak"});
     EXPECT_EQ(make_state().options.makefile_list, (std::vector<std::string>{"x.mak"}));
 }
@@ -91,11 +85,11 @@ TEST_F(CommandLineTest, MflagsTextRebuildsTheFlags) {
         {{"-1", "-bx", "-fy", "-Mz"}, ""},
     };
     for (const auto& c : cases) {
-        reset();
+        run.fresh();
         apply(c.words);
         EXPECT_EQ(mflags_text(), c.expected) << (c.words.empty() ? "" : c.words[0]);
     }
-    reset();
+    run.fresh();
     make_state().options.ignore_mflags = true;
     EXPECT_EQ(mflags_text(), "-z");
 }
@@ -103,7 +97,7 @@ TEST_F(CommandLineTest, MflagsTextRebuildsTheFlags) {
 TEST_F(CommandLineTest, MflagsRoundTrip) {
     apply({"-d", "-k", "-#9"});
     std::string text = mflags_text();
-    reset();
+    run.fresh();
     read_mflags(text);
     EXPECT_EQ(mflags_text(), text);
     EXPECT_TRUE(make_state().options.keep_going);
@@ -151,7 +145,7 @@ TEST_F(CommandLineTest, JobsTakeAnOptionalNumber) {
         {{"-j", "4x"}, cores, false, {"4x"}},
     };
     for (const auto& c : cases) {
-        reset();
+        run.fresh();
         make_state().first_pass = true;
         apply(c.words);
         const MakeOptions& o = make_state().options;
@@ -160,7 +154,7 @@ TEST_F(CommandLineTest, JobsTakeAnOptionalNumber) {
         EXPECT_EQ(o.keep_going, c.keep_going) << c.words[0];
         EXPECT_EQ(make_state().goals, c.goals) << c.words[0];
     }
-    reset();
+    run.fresh();
     apply({"-j0"});  // a warning, and the option has no effect
     EXPECT_EQ(make_state().options.jobs, 0u);
 }

@@ -2,28 +2,20 @@
 
 #include <string>
 
+#include "make/core/make_run.h"
 #include "make/core/targets.h"
 #include "make/driver/listing.h"
 #include "make/reader/suffixes.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
+#include "support/fresh_run.h"
 
 namespace kivo {
 namespace {
 
 class ListingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_macro_table();
-        reset_target_table();
-        suffix_list() = SuffixList{};
-        shared_settings() = SharedSettings{};
-    }
-    void TearDown() override {
-        reset_macro_table();
-        reset_target_table();
-        suffix_list() = SuffixList{};
-    }
+    testing::FreshRun<MakeRun> run;
 
     static Macro* macro(const std::string& name, std::optional<std::string> value, const char* where = "makefile",
                         unsigned line = 1, std::uint16_t flags = 0) {

@@ -1,26 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/response.h"
 #include "shared/macros.h"
+#include "support/fresh_run.h"
 
 namespace kivo {
 namespace {
 
 class BatchResponseTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
-        launch_state() = LaunchState{};
-        make_state().dos_version = 600;
-    }
+    void SetUp() override { make_state().dos_version = 600; }
+    testing::FreshRun<MakeRun> run;
 };
 
 TEST_F(BatchResponseTest, GroupBecomesCheckedCommands) {

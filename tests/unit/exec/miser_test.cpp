@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fresh_run.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/exec/launch.h"
 #include "make/exec/miser.h"
@@ -21,19 +23,15 @@ namespace fs = std::filesystem;
 class MiserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        make_state() = MakeState{};
-        launch_state() = LaunchState{};
         std::string pattern = (fs::temp_directory_path() / "miser-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         launch_state().absolute_dir = dir_ + "/";
         marker_ = dir_ + "/child-ran";
     }
-    void TearDown() override {
-        make_state() = MakeState{};
-        launch_state() = LaunchState{};
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    testing::FreshRun<MakeRun> run_;
 
     // A child that leaves a marker and says whether a paging file is
     // there while it runs.

@@ -34,13 +34,13 @@ TEST_F(GendepBuiltins, CHeaderPathFollowsTheFlagMacrosDefined) {
     define_c_header_path();
     EXPECT_EQ(value_of(".HDRPATH.c"), "$(@,D) $(CFLAGS,M^[/-]I,S///) | $(INCLUDE,;= )");
 
-    reset_macro_table();
+    run.fresh();
     env.variables["GENDEP_CGLOBAL"] = "/usr/include";
     macro_define("GENDEP_CFLAGS", std::string("-I."), 0, PREC_MAKEFILE);
     define_c_header_path();
     EXPECT_EQ(value_of(".HDRPATH.c"), "$(@,D) $(GENDEP_CFLAGS,M^[/-]I,S///) | $(GENDEP_CGLOBAL,;= )");
 
-    reset_macro_table();
+    run.fresh();
     macro_define(".HDRPATH.c", std::string("mine"), 0, PREC_MAKEFILE);
     define_c_header_path();
     EXPECT_EQ(value_of(".HDRPATH.c"), "mine");

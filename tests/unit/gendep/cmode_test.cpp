@@ -51,7 +51,8 @@ TEST_F(GendepCMode, FullTablesAreWarnedOncePerRun) {
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "KIVO GENDEP: string table full: try -%1,8.\n");
 
-    cmode_state() = CModeState{};
+    run.fresh();
+    gendep_options().define_table_size = 1024;
     gendep_options().string_table_size = 65536;
     ::testing::internal::CaptureStderr();
     for (int source = 0; source < 2; ++source) {
@@ -63,8 +64,9 @@ TEST_F(GendepCMode, FullTablesAreWarnedOncePerRun) {
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "KIVO GENDEP: define table full: try -%2,64.\n");
 
-    cmode_state() = CModeState{};
+    run.fresh();
     gendep_options().define_table_size = DEFINE_TABLE_SIZE_MAX;
+    gendep_options().string_table_size = 65536;
     ::testing::internal::CaptureStderr();
     begin_c_source();
     for (unsigned i = 0; i <= DEFINE_TABLE_SIZE_MAX; ++i) enter_c_definition("X", C_DEFINED, std::nullopt);

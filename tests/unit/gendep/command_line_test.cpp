@@ -38,7 +38,7 @@ TEST_F(GendepCommandLine, TableSizes) {
         {"1,99999999999", 1024, 2147482624},
     };
     for (const auto& c : cases) {
-        gendep_options() = GendepOptions{};
+        run.fresh();
         apply_table_sizes(c.value);
         EXPECT_EQ(gendep_options().define_table_size, c.defines) << c.value;
         EXPECT_EQ(gendep_options().string_table_size, c.strings) << c.value;

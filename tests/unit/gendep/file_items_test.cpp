@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "gendep/file_items.h"
+#include "gendep/gendep_run.h"
 #include "shared/settings.h"
+#include "support/fresh_run.h"
 
 namespace kivo::gendep {
 namespace {
@@ -17,7 +19,7 @@ std::vector<std::string> names(FileList& list) {
 
 class GendepFileList : public ::testing::Test {
 protected:
-    void TearDown() override { shared_settings() = SharedSettings{}; }
+    testing::FreshRun<GendepRun> run;
 };
 
 TEST_F(GendepFileList, SortedWithoutCaseAndWithoutDuplicates) {

@@ -1,5 +1,5 @@
 #pragma once
-// Fresh gendep state, lists, macro table and settings for each test, with
+// A fresh run of gendep for each test, with
 // a scratch directory that is the current one while the test runs.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "gendep/cmode.h"
 #include "gendep/extensions.h"
 #include "gendep/file_items.h"
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/scan.h"
 #include "platform/fs.h"
@@ -20,6 +21,7 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo::gendep {
@@ -28,7 +30,6 @@ using namespace kivo::testing;
 class GendepFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset();
         char pattern[] = "/tmp/kivo-gendep-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -39,17 +40,6 @@ protected:
         std::filesystem::current_path(old_cwd);
         std::filesystem::remove_all(dir);
         set_file_system(nullptr);
-        reset();
-    }
-    static void reset() {
-        gendep_state() = GendepState{};
-        file_lists() = FileLists{};
-        extension_state() = ExtensionState{};
-        scan_state() = ScanState{};
-        cmode_state() = CModeState{};
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
     }
 
     static void write(const std::string& name, const std::string& text) {
@@ -72,6 +62,7 @@ protected:
         return text;
     }
 
+    FreshRun<GendepRun> run;
     std::string dir;
     std::filesystem::path old_cwd;
     FakeEnvironment env;

@@ -120,7 +120,7 @@ TEST_F(GendepWriter, DependencyLinesHoldEachHeaderOnceInNameOrder) {
     file_lists().objs.insert("zz.obj");  // nothing included
     EXPECT_EQ(dependency_lines(), "ab.obj:\t x.h y.h\n\nabc.obj: x.h\n\n");
 
-    file_lists() = FileLists{};
+    run.fresh();
     shared_settings().ignore_case = false;
     two_spellings_of_one_header();
     EXPECT_EQ(dependency_lines(), "ab.obj:\t X.H x.h y.h\n");

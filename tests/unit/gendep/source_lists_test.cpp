@@ -53,8 +53,8 @@ TEST_F(GendepSourceLists, OneObjectPerNameTheLaterSuffixWins) {
         {{"foo.y", "foo.c"}, "foo.c foo.y"},  // .y has no object
     };
     for (const Case& c : cases) {
-        file_lists() = FileLists{};
-        extension_state() = ExtensionState{};
+        run.fresh();
+        define_gendep_builtins();
         build(c.words);
         EXPECT_EQ(srcs(), c.srcs) << c.words[0] << " " << c.words[1];
     }
@@ -120,7 +120,8 @@ TEST_F(GendepSourceLists, WithoutWordsEverySourceOfTheCurrentDirectory) {
     write("x.h", "");
     write("makefile", "");
     std::filesystem::create_directories("dir.c");
-    file_lists() = FileLists{};
+    run.fresh();
+    define_gendep_builtins();
     build({});
     EXPECT_EQ(srcs(), "prog.asm util.for");
     EXPECT_EQ(objs(), "prog.obj util.obj");

@@ -131,10 +131,10 @@ TEST_F(DepLinesTest, DefaultTargetIsTheFirstOrdinaryTarget) {
     read("prog.exe other: main.obj\nlater: x\n");
     EXPECT_EQ(target_table().default_target, target("prog.exe"));
 
-    reset();
+    fresh_run();
     read("./x: y\n");
     EXPECT_EQ(target_table().default_target, target("./x"));
-    reset();
+    fresh_run();
     read("..\\x .IGNORE: y\n");
     EXPECT_EQ(target_table().default_target, target("..\\x"));
 }
@@ -217,13 +217,13 @@ TEST_F(DepLinesTest, LibraryGroups) {
     EXPECT_EQ(target("lib.lib(a.obj"), nullptr);
     EXPECT_EQ(reader_state().current_targets.size(), 3u);
 
-    reset();
+    fresh_run();
     read("lib.lib( a.obj ):\n");
     EXPECT_EQ(reader_state().current_targets.size(), 1u);
     EXPECT_NE(target("lib.lib(a.obj)"), nullptr);
 
     // A group left open goes on with the next line that holds a `(`.
-    reset();
+    fresh_run();
     read(
         "all: l.lib(a.obj b.obj\n"
         "more: c.obj) (\n");
@@ -231,14 +231,14 @@ TEST_F(DepLinesTest, LibraryGroups) {
     EXPECT_EQ(prereqs("more"), Names{"l.lib(c.obj)"});
 
     // No fixed buffer: long names compose whole.
-    reset();
+    fresh_run();
     std::string lib(200, 'L');
     std::string member(150, 'm');
     read("all: " + lib + "(" + member + " x)\n");
     EXPECT_EQ(prereqs("all"), (Names{lib + "(" + member + ")", lib + "(x)"}));
 
     // Attribute-only lines group their names whether or not they hold `(`.
-    reset();
+    fresh_run();
     read(".PRECIOUS: q.lib(\n.PRECIOUS: m.obj )\n");
     EXPECT_TRUE(target("q.lib(m.obj)")->attr_on & ATTR_PRECIOUS);
 }

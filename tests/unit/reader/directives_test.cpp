@@ -65,7 +65,7 @@ TEST_F(DirectiveReading, ConditionalsSelectTheLinesRead) {
         {"!ifx X\nX = a\n", "a"},
     };
     for (const Selection& c : cases) {
-        reset();
+        fresh_run();
         read(c.makefile);
         EXPECT_EQ(value("X"), c.x) << c.makefile;
         EXPECT_EQ(directive_state().if_level, 0u) << c.makefile;
@@ -108,7 +108,7 @@ TEST_F(DirectiveReading, StopsWithItsReports) {
         {"!if 1\n!if 0\n!else\n\n", "makefile (line 5): '!if/elif/else' from line 3 is unterminated.  Stop.\n"},
     };
     for (const Stop& c : cases) {
-        reset();
+        fresh_run();
         std::string err = fatal_of([&] { read(c.makefile); });
         EXPECT_EQ(err, std::string("KIVO MAKE: ") + c.report) << c.makefile;
     }
@@ -127,7 +127,7 @@ TEST_F(DirectiveReading, TwentyLevelsNestAndTheNextStops) {
     read(twenty);
     EXPECT_EQ(value("X"), "deep");
 
-    reset();
+    fresh_run();
     std::string deeper;
     for (int i = 0; i < 21; ++i) deeper += "!if 0\n";
     EXPECT_EQ(fatal_of([&] { read(deeper); }),
@@ -257,7 +257,7 @@ TEST_F(DirectiveRunning, StopsWithItsReports) {
         {"!while 1 1", "test: trailing junk \"1\""},
     };
     for (const Stop& c : cases) {
-        reset();
+        fresh_run();
         std::vector<std::string> texts;
         std::string all = c.makefile, piece;
         for (char ch : all + "\n") {
@@ -290,7 +290,7 @@ TEST_F(DirectiveRunning, TenLoopsNestWithinTwentyLevels) {
 
     std::vector<std::string> eleven(11, "!while 1");
     EXPECT_THAT(fatal_of([&] { run(eleven); }), HasSubstr("While nesting too deep.  Max 10 levels.  Stop.\n"));
-    reset();
+    fresh_run();
     std::vector<std::string> twenty_one(10, "!while 1");
     twenty_one.insert(twenty_one.end(), 11, "!if 1");
     EXPECT_THAT(fatal_of([&] { run(twenty_one); }), HasSubstr("If nesting too deep.  Max 20 levels.  Stop.\n"));

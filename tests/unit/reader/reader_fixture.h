@@ -1,5 +1,5 @@
 #pragma once
-// A fresh reader, target table and macro table for each test, a scratch
+// A fresh run of make for each test, a scratch
 // directory on the real file system, and helpers to look at the results.
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
-#include "make/driver/startup.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
@@ -23,6 +23,7 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo::testing {
@@ -30,28 +31,13 @@ namespace kivo::testing {
 class ReaderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset();
         char pattern[] = "/tmp/kivo-reader-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override {
-        reset();
-        std::filesystem::remove_all(dir);
-    }
-    static void reset() {
-        make_state() = MakeState{};
-        reset_target_table();
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
-        reader_state() = ReaderState{};
-        directive_state() = DirectiveState{};
-        suffix_list() = SuffixList{};
-        pvcs_declarations() = LogFileList{};
-        tlib_declarations() = LogFileList{};
-        install_run_hooks();
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    // Ends the test's run and starts a new one.
+    void fresh_run() { run_.fresh(); }
 
     // A file in the scratch directory; returns its full name.
     std::string write(const std::string& name, const std::string& text) {
@@ -102,6 +88,7 @@ protected:
         return err;
     }
 
+    FreshRun<MakeRun> run_;
     std::string dir;
     FakeEnvironment env;
     ScopedReporter reporter;

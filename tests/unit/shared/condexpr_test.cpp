@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/driver/condition_host.h"
@@ -11,6 +12,7 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -49,8 +51,6 @@ public:
 class ConditionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
         set_file_system(&fs);
         macro_define("CC", "cl", 0, PREC_MAKEFILE);
         macro_define("EMPTY", "", 0, PREC_MAKEFILE);
@@ -65,9 +65,9 @@ protected:
     void TearDown() override {
         set_file_system(nullptr);
         set_condition_host(nullptr);
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
     }
+    // The make host's tests need a run of make; the others ignore its parts.
+    testing::FreshRun<MakeRun> run;
     // The fatal report, or "" when the text evaluated.
     std::string failure(const char* text) {
         try {
@@ -242,14 +242,7 @@ class ConditionMakeHostTest : public ConditionTest {
 protected:
     void SetUp() override {
         ConditionTest::SetUp();
-        make_state() = MakeState{};
-        reset_target_table();
         install_make_condition_host();
-    }
-    void TearDown() override {
-        make_state() = MakeState{};
-        reset_target_table();
-        ConditionTest::TearDown();
     }
 };
 

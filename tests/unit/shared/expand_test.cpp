@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "make/core/make_run.h"
 #include "make/core/targets.h"
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
@@ -14,6 +15,7 @@
 #include "shared/regex.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/printable.h"
 #include "support/test_host.h"
 
@@ -25,16 +27,9 @@ using ::kivo::testing::ScopedReporter;
 
 class ExpandTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        regex_state() = RegexState{};
-        expansion_state() = ExpansionState{};
-        current_location() = SourceLocation{};
-        set_expansion_host(nullptr);
-    }
+    void TearDown() override { set_expansion_host(nullptr); }
+    // The target tests need a run of make; the others ignore its parts.
+    testing::FreshRun<MakeRun> run;
     static void define(const char* name, const char* value, std::uint16_t flags = 0) {
         macro_define(name, std::string(value), flags, PREC_MAKEFILE);
     }
@@ -164,8 +159,8 @@ TEST_F(ExpandTest, UnclosedReferenceIsFatal) {
 
 TEST_F(ExpandTest, TenPendingModifierListsAreTheLimit) {
     // M0 = $(M1,F), M1 = $(M2,F), ...: each level leaves one list pending.
-    auto chain = [](int levels) {
-        reset_macro_table();
+    auto chain = [this](int levels) {
+        run.fresh();
         for (int i = 0; i < levels; ++i) {
             std::string value = "$(M" + std::to_string(i + 1) + ",F)";
             macro_define("M" + std::to_string(i), value, 0, PREC_MAKEFILE);
@@ -262,18 +257,10 @@ TEST_F(ExpandTest, FirstPassKeepsDynamicReferencesAsWritten) {
 class TargetExpandTest : public ExpandTest {
 protected:
     void SetUp() override {
-        ExpandTest::SetUp();
-        reset_target_table();
-        dir_search_state() = DirSearchState{};
         install_make_expansion_host();
         macro_define("?", std::nullopt, MF_NEWER | MF_DYNAMIC, PREC_INTERNAL);
         macro_define("^", std::nullopt, MF_ALL | MF_DYNAMIC, PREC_INTERNAL);
         macro_define("**", std::string("$^"), MF_DYNAMIC, PREC_INTERNAL);
-    }
-    void TearDown() override {
-        reset_target_table();
-        dir_search_state() = DirSearchState{};
-        ExpandTest::TearDown();
     }
     static void designate(Target* t) {
         macro_find("?")->target = t;

@@ -3,7 +3,9 @@
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -11,16 +13,7 @@ namespace {
 
 class MacroTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
-    }
-    void TearDown() override {
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
-    }
+    testing::FreshRun<SharedRun> run;
     std::string value(const char* name) {
         Macro* m = macro_lookup(name, true);
         return m && m->value ? *m->value : "<none>";

@@ -9,7 +9,9 @@
 #include "shared/macros.h"
 #include "shared/regex.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/printable.h"
 #include "support/test_host.h"
 
@@ -26,17 +28,9 @@ public:
 
 class ModifierTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset();
-        set_expansion_host(&host);
-    }
-    void TearDown() override { reset(); }
-    static void reset() {
-        reset_macro_table();
-        shared_settings() = SharedSettings{};
-        regex_state() = RegexState{};
-        set_expansion_host(nullptr);
-    }
+    void SetUp() override { set_expansion_host(&host); }
+    void TearDown() override { set_expansion_host(nullptr); }
+    testing::FreshRun<SharedRun> run;
     MembersHost host;
     testing::FakeEnvironment env;
     ScopedReporter reporter;

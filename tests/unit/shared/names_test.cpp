@@ -3,14 +3,15 @@
 #include "shared/name_table.h"
 #include "shared/names.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
+#include "support/fresh_run.h"
 
 namespace kivo {
 namespace {
 
 class NamesTest : public ::testing::Test {
 protected:
-    void SetUp() override { shared_settings() = SharedSettings{}; }
-    void TearDown() override { shared_settings() = SharedSettings{}; }
+    testing::FreshRun<SharedRun> run;
 };
 
 TEST_F(NamesTest, HashFoldsCaseAndUsesSignedBytes) {

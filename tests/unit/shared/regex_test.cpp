@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "shared/settings.h"
+#include "shared/shared_run.h"
+#include "support/fresh_run.h"
 #include "support/printable.h"
 #include "support/test_host.h"
 
@@ -17,14 +19,7 @@ using ::kivo::testing::ScopedReporter;
 
 class RegexTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        regex_state() = RegexState{};
-        shared_settings() = SharedSettings{};
-    }
-    void TearDown() override {
-        regex_state() = RegexState{};
-        shared_settings() = SharedSettings{};
-    }
+    testing::FreshRun<SharedRun> run;
 
     // Compiles into `current` and reports the message, or "" on success.
     std::string compile(std::string_view pattern) {
@@ -199,7 +194,7 @@ TEST_F(RegexTest, CompileErrorsGiveTheirMessages) {
         {"\\(a\\(b\\)", "Unmatched \\("},
     };
     for (const auto& c : cases) {
-        regex_state() = RegexState{};
+        run.fresh();
         EXPECT_EQ(compile(c.pattern), c.message) << "pattern " << c.pattern;
     }
 }

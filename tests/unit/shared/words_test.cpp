@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "shared/shared_run.h"
 #include "shared/words.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -8,8 +10,7 @@ namespace {
 
 class WordSplitterTest : public ::testing::Test {
 protected:
-    void SetUp() override { word_splitter_state() = WordSplitterState{}; }
-    void TearDown() override { word_splitter_state() = WordSplitterState{}; }
+    testing::FreshRun<SharedRun> run;
 };
 
 TEST_F(WordSplitterTest, SplitsAtCLocaleWhiteSpaceInPlace) {

@@ -6,11 +6,13 @@
 
 #include "make/archives/pvcs.h"
 #include "make/archives/tlib.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/update/dirsearch.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
+#include "support/fresh_run.h"
 #include "update/memory_fs.h"
 
 namespace kivo {
@@ -117,16 +119,7 @@ public:
 
 class DirSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
-        shared_settings() = SharedSettings{};
-        dir_search_state() = DirSearchState{};
-        pvcs_declarations() = LogFileList{};
-        tlib_declarations() = LogFileList{};
-    }
-    void TearDown() override { dir_search_state() = DirSearchState{}; }
+    testing::FreshRun<MakeRun> run;
 
     static void define(const char* name, const char* value) {
         macro_define(name, std::string(value), 0, PREC_MAKEFILE);
@@ -176,7 +169,7 @@ TEST_F(DirSearchTest, ListsThatSearchOnlyTheCurrentDirectory) {
         {"vpath", "src"}, {"VPATH.", "."}, {"VPATH.c", ""},
     };
     for (const Case& c : cases) {
-        SetUp();
+        run.fresh();
         setup({{c.name, c.value}});
         SCOPED_TRACE(std::string(c.name) + " = " + c.value);
         EXPECT_FALSE(dir_search_state().search_paths_used);
@@ -261,7 +254,7 @@ TEST_F(DirSearchTest, RecordsMadeAndNotMade) {
 
     // Along search lists a missing file gets none, whatever `create` says,
     // and a record named by the joined path is the one found.
-    SetUp();
+    run.fresh();
     setup({{"VPATH", "lib"}});
     EXPECT_EQ(locate("gone.c", true), nullptr);
     EXPECT_EQ(find_target("gone.c"), nullptr);
@@ -359,7 +352,7 @@ TEST_F(DirSearchTest, SnapshotWithoutSearchListsAndOfMissingDirectories) {
     EXPECT_EQ(found("here.c"), "here.c");
 
     // Only the current directory: its snapshot answers too.
-    SetUp();
+    run.fresh();
     make_state().options.dir_snapshot = true;
     setup_search_paths();
     fs.add("new.c", T1);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "make/core/make_run.h"
 #include "make/core/messages.h"
 #include "make/core/targets.h"
 #include "make/update/filetime.h"
+#include "support/fresh_run.h"
 #include "update/memory_fs.h"
 
 namespace kivo {
@@ -53,11 +55,7 @@ TEST(FileTime, SplitsMemberNames) {
 
 class TraceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_target_table();
-        trace_indent() = 0;
-    }
-    void TearDown() override { trace_indent() = 0; }
+    testing::FreshRun<MakeRun> run;
 
     std::string trace(Target* t, Target* parent) {
         ::testing::internal::CaptureStdout();
@@ -92,7 +90,7 @@ TEST_F(TraceTest, DetailTextsAndTheirColumn) {
 
 class TouchTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_target_table(); }
+    testing::FreshRun<MakeRun> run;
     MemoryFileSystem fs;
 
     std::pair<std::string, std::string> touch_output(const char* name, bool quiet, bool really) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/core/targets.h"
@@ -12,6 +13,7 @@
 #include "make/update/infer.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
+#include "support/fresh_run.h"
 #include "update/memory_fs.h"
 
 namespace kivo {
@@ -53,26 +55,19 @@ private:
 
 class InferTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
-        shared_settings() = SharedSettings{};
-        dir_search_state() = DirSearchState{};
-        trace_indent() = 0;
+    void SetUp() override { fresh_run(); }
+    // A new run with the usual suffixes and rules and an empty disk, for
+    // the test or one of its cases.
+    void fresh_run() {
+        run.fresh();
         memory.files.clear();
         counting.status_calls = 0;
-        suffix_list() = SuffixList{};
         suffix_list().entries = {".lib", ".exe", ".obj", ".c", ".asm"};
         rule(".c.obj");
         rule(".asm.obj");
         rule(".obj.exe");
         rule(".obj.lib");
         rule(".obj.c");  // its from-suffix stands before its to-suffix
-    }
-    void TearDown() override {
-        suffix_list() = SuffixList{};
-        trace_indent() = 0;
     }
 
     Target* rule(const char* name, std::initializer_list<const char*> prereqs = {}, bool commands = true) {
@@ -99,6 +94,7 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
+    testing::FreshRun<MakeRun> run;
     MemoryFileSystem memory;
     CountingFileSystem counting{memory};
 };
@@ -123,7 +119,7 @@ TEST_F(InferTest, DirectRulesFollowTheSuffixList) {
         {"X.OBJ", {"X.c"}, "X.c", true, ".c.obj"},  // suffixes compare as names do
     };
     for (const Case& c : cases) {
-        SetUp();
+        fresh_run();
         for (const char* f : c.files) file(f);
         Target* t = ensure_target(c.target);
         Target* found = find_implicit_prereq(t);
@@ -148,14 +144,14 @@ TEST_F(InferTest, OnlyRulesWithCommandsAndTheListCount) {
     EXPECT_EQ(name_of(find_implicit_prereq(ensure_target("x.obj"))), "x.asm");
 
     // A list emptied and refilled holds only the new suffixes, in order.
-    SetUp();
+    fresh_run();
     file("x.c");
     file("x.asm");
     suffix_list().entries = {".obj", ".asm", ".c"};
     EXPECT_EQ(name_of(find_implicit_prereq(ensure_target("x.obj"))), "x.asm");
 
     // An empty list (-r) finds nothing and does not mark the target.
-    SetUp();
+    fresh_run();
     file("x.c");
     suffix_list().entries.clear();
     Target* t = ensure_target("x.obj");
@@ -192,7 +188,7 @@ TEST_F(InferTest, DirectRulesComeBeforeChains) {
     EXPECT_EQ(get("prog.obj"), nullptr);
 
     // An existing intermediate file is a direct candidate.
-    SetUp();
+    fresh_run();
     file("prog.c");
     file("prog.obj");
     Target* obj = find_implicit_prereq(ensure_target("prog.exe"));
@@ -213,7 +209,7 @@ TEST_F(InferTest, AttributesStopTheSearch) {
         {"global .NOIMPLICIT", 0, ATTR_CHAIN, false},
     };
     for (const Case& c : cases) {
-        SetUp();
+        fresh_run();
         file("prog.c");
         target_table().global_attributes = c.global;
         Target* exe = define_target("prog.exe", RuleColons::single);
@@ -225,7 +221,7 @@ TEST_F(InferTest, AttributesStopTheSearch) {
         EXPECT_EQ(exe->commands, nullptr);
     }
     // Without CHAIN a direct rule still applies.
-    SetUp();
+    fresh_run();
     file("x.c");
     Target* obj = define_target("x.obj", RuleColons::single);
     obj->attr_off = ATTR_CHAIN;
@@ -243,7 +239,7 @@ TEST_F(InferTest, ListedPrerequisitesAreNotAddedAgain) {
 
     // A listed candidate passed over carries no mark that a later search
     // could mistake for its own.
-    SetUp();
+    fresh_run();
     file("x.asm");
     obj = rule("x.obj", {"x.c"}, false);
     EXPECT_EQ(name_of(find_implicit_prereq(obj)), "x.asm");
@@ -252,7 +248,7 @@ TEST_F(InferTest, ListedPrerequisitesAreNotAddedAgain) {
     EXPECT_EQ(prereq_names(obj), (std::vector<std::string>{"x.c", "x.asm"}));
 
     // A listed intermediate becomes the chain's intermediate.
-    SetUp();
+    fresh_run();
     file("prog.c");
     Target* exe = rule("prog.exe", {"prog.obj"}, false);
     Target* obj2 = find_implicit_prereq(exe);
@@ -264,7 +260,7 @@ TEST_F(InferTest, ListedPrerequisitesAreNotAddedAgain) {
 
     // A listed source two steps away still goes through the intermediate,
     // so the target is linked, not compiled.
-    SetUp();
+    fresh_run();
     file("prog.c");
     exe = rule("prog.exe", {"prog.c"}, false);
     Target* via = find_implicit_prereq(exe);
@@ -286,14 +282,14 @@ TEST_F(InferTest, CandidatesWithTheirOwnCommands) {
     EXPECT_EQ(exe->commands, get(".obj.exe")->commands);
 
     // It lists the source the rules would use: taken as it stands.
-    SetUp();
+    fresh_run();
     file("x.c");
     own = rule("x.obj", {"x.c"}, true);
     EXPECT_EQ(find_implicit_prereq(ensure_target("x.exe")), own);
     EXPECT_FALSE(own->attr_on & ATTR_CHAINED);
 
     // A source it does not list: it becomes the intermediate of the chain.
-    SetUp();
+    fresh_run();
     file("x.c");
     own = rule("x.obj", {"x.h"}, true);
     EXPECT_EQ(find_implicit_prereq(ensure_target("x.exe")), own);
@@ -330,7 +326,7 @@ TEST_F(InferTest, LibraryMembersUseTheMemberStemAndTheLibrarySuffix) {
     EXPECT_EQ(member->commands, get(".obj.lib")->commands);
 
     // From a source through the member's object file.
-    SetUp();
+    fresh_run();
     file("x.c");
     member = ensure_target("dir/my.lib(x.obj)");
     Target* obj = find_implicit_prereq(member);
@@ -338,7 +334,7 @@ TEST_F(InferTest, LibraryMembersUseTheMemberStemAndTheLibrarySuffix) {
     EXPECT_TRUE(obj->attr_on & ATTR_CHAINED);
 
     // The member's own suffix does not count.
-    SetUp();
+    fresh_run();
     file("x.c");
     EXPECT_EQ(find_implicit_prereq(ensure_target("my.txt(x.obj)")), nullptr);
 }
@@ -386,7 +382,7 @@ TEST_F(InferTest, Traces) {
               "have rule `.c.obj'\n"
               "have explicit prereq `prog.c'\n");
 
-    SetUp();
+    fresh_run();
     file("x.asm");
     trace_indent() = 8;
     EXPECT_EQ(traced("x.obj"),
@@ -394,7 +390,7 @@ TEST_F(InferTest, Traces) {
               "        have rule `.asm.obj'\n"
               "        have implicit prereq `x.asm'\n");
 
-    SetUp();
+    fresh_run();
     EXPECT_EQ(traced("x.exe"),
               "have rule `.obj.exe'\n"
               "have chained rule `.c.obj'\n"
@@ -403,7 +399,7 @@ TEST_F(InferTest, Traces) {
     EXPECT_EQ(traced("x.txt"), "");
 
     // The look-ahead for a candidate with commands is not shown.
-    SetUp();
+    fresh_run();
     file("x.c");
     rule("x.obj", {"x.h"});
     EXPECT_EQ(traced("x.exe"),
@@ -412,7 +408,7 @@ TEST_F(InferTest, Traces) {
               "have chained prereq `x.c'\n");
 
     // Nor a look-ahead inside a look-ahead: the outer one stays quiet.
-    SetUp();
+    fresh_run();
     suffix_list().entries = {".exe", ".obj", ".c", ".y"};
     rule(".y.c");
     file("x.y");

@@ -2,9 +2,11 @@
 
 #include <set>
 
+#include "make/core/make_run.h"
 #include "make/core/targets.h"
 #include "make/update/filetime.h"
 #include "make/update/omflib.h"
+#include "support/fresh_run.h"
 #include "update/library_image.h"
 #include "update/memory_fs.h"
 
@@ -29,11 +31,7 @@ std::vector<ImageModule> sample_modules() {
 
 class LibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_target_table();
-        reset_library_cache();
-    }
-    void TearDown() override { reset_library_cache(); }
+    testing::FreshRun<MakeRun> run;
     MemoryFileSystem fs;
 };
 
@@ -151,8 +149,8 @@ TEST_F(LibraryTest, TouchingAMemberRewritesOnlyItsStamp) {
     EXPECT_EQ(stamp->time, now);
     EXPECT_EQ(stamp->attribute, TIMESTAMP_ATTRIBUTE);
     EXPECT_TRUE(omf_checksum_valid(reinterpret_cast<const std::uint8_t*>(after.data()) + at, 10));
-    // The same library, read afresh, agrees.
-    reset_library_cache();
+    // The same library, read afresh by a new run, agrees.
+    run.fresh();
     EXPECT_EQ(file_time("lib.lib(gamma.obj)"), now);
 
     // No stamp, no module, no library: nothing written.

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/core/targets.h"
@@ -15,6 +16,7 @@
 #include "shared/settings.h"
 #include "support/fake_command_runner.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/recording_console.h"
 #include "support/test_host.h"
 #include "update/library_image.h"
@@ -33,24 +35,14 @@ const FileTime OLDER = dos_time(2020, 1, 2, 3, 4, 4);
 
 class WalkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_target_table();
-        reset_macro_table();
-        reset_library_cache();
-        make_state() = MakeState{};
+    void SetUp() override { fresh_run(); }
+    // A new run and an empty disk, for the test or one of its cases.
+    void fresh_run() {
+        run.fresh();
         // Commands are only shown: the walk is under test, not the runner.
         make_state().options.no_execute = true;
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
-        dir_search_state() = DirSearchState{};
-        reset_walk_depth();
-        install_run_hooks();
         fs.files.clear();
         start_ = current_time();
-    }
-    void TearDown() override {
-        reset_walk_depth();
-        reset_library_cache();
     }
 
     // A record as a dependency line would leave it; `file` gives it a file
@@ -92,6 +84,7 @@ protected:
         return {-1, ""};
     }
 
+    testing::FreshRun<MakeRun> run;
     MemoryFileSystem fs;
     testing::ScopedExitTrap exit_trap;
     FileTime start_ = 0;
@@ -110,7 +103,7 @@ TEST_F(WalkTest, RemakesOnlyForAStrictlyNewerPrerequisite) {
         {OLDER, false, true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        fresh_run();
         if (c.target_exists) file("a.obj", OLD);
         file("a.c", c.prereq);
         rule("a.obj", {"a.c"});
@@ -129,27 +122,27 @@ TEST_F(WalkTest, MissingFileWithoutCommands) {
     EXPECT_FALSE(make_state().made_something);
 
     // Only ever a prerequisite: nobody knows how to make it.
-    SetUp();
+    fresh_run();
     rule("prog.exe", {"gone.obj"});
     auto [code, err] = walk_to_exit("prog.exe");
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("KIVO MAKE: Don't know how to make `gone.obj'.  Stop.\n"), std::string::npos) << err;
 
     // -a makes it anyway.
-    SetUp();
+    fresh_run();
     make_state().options.all_targets = true;
     rule("prog.exe", {"gone.obj"});
     walk("prog.exe");
     EXPECT_TRUE(remade(get("gone.obj")));
 
     // A known suffix counts like a bare mention.
-    SetUp();
+    fresh_run();
     Target* t = rule("x.obj", {}, false);
     t->state |= TS_SUFFIXED;
     EXPECT_EQ(walk_to_exit("x.obj").first, 1);
 
     // .DEFAULT lends its commands.
-    SetUp();
+    fresh_run();
     rule(".DEFAULT");
     rule("prog.exe", {"gone.obj"});
     walk("prog.exe");
@@ -181,7 +174,7 @@ TEST_F(WalkTest, PhonyIsMadeButDoesNotDateItsParent) {
     EXPECT_FALSE(make_state().made_something);
 
     // -t touches no phony target.
-    SetUp();
+    fresh_run();
     make_state().options.touch_only = true;
     phony = rule("clean");
     phony->attr_on |= ATTR_PHONY;
@@ -198,7 +191,7 @@ TEST_F(WalkTest, QueryEndsAtTheFirstTargetWithWorkToDo) {
     walk("a.obj");
     EXPECT_EQ(get("a.obj")->time, OLD);
 
-    SetUp();
+    fresh_run();
     make_state().options.query_only = true;
     file("a.obj", OLD);
     file("a.c", NEWER);
@@ -211,7 +204,7 @@ TEST_F(WalkTest, QueryEndsAtTheFirstTargetWithWorkToDo) {
     EXPECT_FALSE(get("b.c")->state & TS_VISITED);
 
     // A MAKE target still runs.
-    SetUp();
+    fresh_run();
     make_state().options.query_only = true;
     file("a.c", NEWER);
     Target* t = rule("a.obj", {"a.c"}, false);
@@ -230,7 +223,7 @@ TEST_F(WalkTest, TouchHonoursNoExecuteAndGlobalSilence) {
     EXPECT_EQ(out, "touch(a.obj)\n");
     EXPECT_EQ(fs.files["a.obj"].time, OLD);
 
-    SetUp();
+    fresh_run();
     make_state().options.touch_only = true;
     make_state().options.no_execute = false;
     target_table().global_attributes |= ATTR_SILENT;
@@ -255,7 +248,7 @@ TEST_F(WalkTest, DoubleColonLinesAreJudgedOneByOne) {
     EXPECT_EQ(second->time, 0u);
 
     // A missing file: a line without prerequisites runs.
-    SetUp();
+    fresh_run();
     file("b", OLDER);
     first = rule("x", {"b"}, true, RuleColons::double_colon);
     second = rule("x", {}, true, RuleColons::double_colon);
@@ -266,7 +259,7 @@ TEST_F(WalkTest, DoubleColonLinesAreJudgedOneByOne) {
 
 TEST_F(WalkTest, ChainedIntermediateOlderThanItsSourceCountsAsMissing) {
     for (FileTime source : {NEWER, OLDER}) {
-        SetUp();
+        fresh_run();
         file("prog.exe", OLD);
         file("prog.c", source);
         rule("prog.exe", {"prog.obj"});
@@ -363,7 +356,7 @@ TEST_F(WalkTest, DynamicMacrosAreRestored) {
 TEST_F(WalkTest, MemberTimesDecide) {
     for (auto [member, expect] :
          {std::pair{"lib.lib(new.obj)", true}, {"lib.lib(old.obj)", false}, {"lib.lib(plain.obj)", false}}) {
-        SetUp();
+        fresh_run();
         file("prog.exe", OLD);
         fs.add("lib.lib", OLDER,
                testing::LibraryImage({{"new", NEWER}, {"old", OLDER}, {"plain", std::nullopt}}).bytes);

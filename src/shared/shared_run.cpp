@@ -1,0 +1,28 @@
+#include "shared/shared_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kivo {
+
+namespace {
+
+SharedRun* current_run = nullptr;
+
+[[noreturn]] void no_run() {
+    std::fputs("internal error: no run in progress\n", stderr);
+    std::abort();
+}
+
+}  // namespace
+
+SharedRun::SharedRun() : previous_(current_run) { current_run = this; }
+
+SharedRun::~SharedRun() { current_run = previous_; }
+
+SharedRun& shared_run() {
+    if (!current_run) no_run();
+    return *current_run;
+}
+
+}  // namespace kivo

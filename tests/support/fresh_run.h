@@ -1,0 +1,29 @@
+#pragma once
+// A test's run of the program under test (MakeRun, GendepRun, or the bare
+// SharedRun for the shared components), built the way `main` builds it:
+// once with the fixture, and again whenever a test wants a clean start.
+// Declare it before anything that uses the run, so it outlives them.
+#include <memory>
+
+namespace kivo::testing {
+
+template <class Run>
+class FreshRun {
+public:
+    FreshRun() : run_(std::make_unique<Run>()) {}
+
+    // Ends the current run and builds a new one in its place.
+    Run& fresh() {
+        run_.reset();
+        run_ = std::make_unique<Run>();
+        return *run_;
+    }
+
+    Run& operator*() const { return *run_; }
+    Run* operator->() const { return run_.get(); }
+
+private:
+    std::unique_ptr<Run> run_;
+};
+
+}  // namespace kivo::testing
