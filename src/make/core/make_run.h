@@ -29,8 +29,11 @@ struct ReaderState;
 struct RunnerState;
 struct SuffixList;
 struct WalkState;
+class CommandSink;
 class HandleSlots;
 class LibraryCache;
+class LinuxOutputsState;
+class WalkObserver;
 
 class MakeRun : public SharedRun {
 public:
@@ -59,6 +62,11 @@ public:
     std::unique_ptr<BatchState> batch;
     std::unique_ptr<HandleSlots> redirection_slots;
     std::unique_ptr<LinuxOptions> linux_options;
+    std::unique_ptr<LinuxOutputsState> linux_outputs;
+    // Where the command lines go instead of being run, and who watches the
+    // walk (--compile-commands, --graph); none normally.
+    CommandSink* command_sink = nullptr;
+    WalkObserver* walk_observer = nullptr;
 
 private:
     // Called by the constructor and the destructor: the current run

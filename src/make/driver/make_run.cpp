@@ -7,6 +7,7 @@
 #include "make/exec/batch.h"
 #include "make/exec/launch.h"
 #include "make/exec/runner.h"
+#include "make/linux/linux_outputs.h"
 #include "make/reader/directives.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/special_targets.h"
@@ -33,7 +34,8 @@ MakeRun::MakeRun()
       launch(std::make_unique<LaunchState>()),
       batch(std::make_unique<BatchState>()),
       redirection_slots(std::make_unique<HandleSlots>()),
-      linux_options(std::make_unique<LinuxOptions>()) {
+      linux_options(std::make_unique<LinuxOptions>()),
+      linux_outputs(std::make_unique<LinuxOutputsState>()) {
     hooks.finish_run = finish_run;
     hooks.file_time = file_time;
     become_current();

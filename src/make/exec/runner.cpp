@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "make/core/make_run.h"
 #include "make/core/builtin_state.h"
 #include "make/core/flavour.h"
 #include "make/core/make_exit.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/command_job.h"
@@ -26,10 +26,7 @@
 
 namespace kivo {
 
-CommandSink*& command_sink() {
-    static CommandSink* sink = nullptr;
-    return sink;
-}
+CommandSink*& command_sink() { return make_run().command_sink; }
 
 RunnerState& runner_state() { return *make_run().runner; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/linux/compile_commands.h"
@@ -20,17 +21,23 @@ public:
     void command(const Target&, std::string_view) override {}
 };
 
-struct OutputsState {
+}  // namespace
+
+struct LinuxOutputsState::Parts {
     LinuxOutputs outputs;
     std::unique_ptr<CompileCommandsSink> compile_commands;
     std::unique_ptr<DiscardingSink> discard;
     std::unique_ptr<GraphObserver> graph;
 };
 
-OutputsState& outputs_state() {
-    static OutputsState state;
-    return state;
-}
+LinuxOutputsState::LinuxOutputsState() : parts(std::make_unique<Parts>()) {}
+LinuxOutputsState::~LinuxOutputsState() = default;
+
+namespace {
+
+using OutputsState = LinuxOutputsState::Parts;
+
+OutputsState& outputs_state() { return *make_run().linux_outputs->parts; }
 
 void write_or_stop(const std::string& name, const std::string& text) {
     if (name == "-") {

@@ -1,6 +1,7 @@
 #pragma once
 // The outputs of --compile-commands and --graph: a walk that runs nothing
 // and writes what it saw.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,15 @@ namespace kivo {
 struct LinuxOutputs {
     std::optional<std::string> compile_commands;  // file
     std::optional<std::string> graph;             // file, "-" for standard output
+};
+
+// What the outputs keep while the run lasts (part of MakeRun).
+class LinuxOutputsState {
+public:
+    LinuxOutputsState();
+    ~LinuxOutputsState();
+    struct Parts;
+    std::unique_ptr<Parts> parts;
 };
 
 // Before the walk: commands are collected instead of run, the walk runs

@@ -346,10 +346,7 @@ private:
 
 }  // namespace
 
-WalkObserver*& walk_observer() {
-    static WalkObserver* observer = nullptr;
-    return observer;
-}
+WalkObserver*& walk_observer() { return make_run().walk_observer; }
 
 FileTime update_target(Target* target, Target* parent) {
     Walk walk;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/fresh_run.h"
 #include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/exec/launch.h"
 #include "make/exec/miser.h"
 #include "platform/process.h"
+#include "support/fresh_run.h"
 #include "support/test_host.h"
 
 namespace kivo {

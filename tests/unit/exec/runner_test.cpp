@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "make/core/builtin_state.h"
+#include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
 #include "make/driver/startup.h"
@@ -19,6 +20,7 @@
 #include "shared/settings.h"
 #include "support/fake_command_runner.h"
 #include "support/fake_environment.h"
+#include "support/fresh_run.h"
 #include "support/recording_console.h"
 #include "support/test_host.h"
 #include "update/memory_fs.h"
@@ -32,24 +34,10 @@ using Lines = std::vector<std::string>;
 class RunnerTest : public ::testing::Test {
 protected:
     RunnerTest() {
-        reset();
         // Programs are found on the real PATH; the fake only pretends to
         // start them.
         env.variables["PATH"] = "/usr/bin:/bin";
         builtin_state().dynamic.status = macro_define("status", std::string("0"), MF_DYNAMIC, PREC_INTERNAL);
-        install_run_hooks();
-    }
-    ~RunnerTest() override { reset(); }
-    static void reset() {
-        reset_target_table();
-        reset_macro_table();
-        make_state() = MakeState{};
-        launch_state() = LaunchState{};
-        runner_state() = RunnerState{};
-        builtin_state() = BuiltinState{};
-        directive_state() = DirectiveState{};
-        shared_settings() = SharedSettings{};
-        current_location() = SourceLocation{};
     }
 
     Target* target(const char* name, const Lines& lines) {
@@ -72,6 +60,7 @@ protected:
         return -1;
     }
 
+    testing::FreshRun<MakeRun> run_;
     testing::MemoryFileSystem fs;
     testing::FakeEnvironment env;
     testing::FakeCommandRunner programs;
@@ -119,7 +108,7 @@ TEST_F(RunnerTest, AFailureIsReportedAndEndsTheListAsItsPrefixesSay) {
         {"sh -c bad", StatusWord(0x205), false, 5, "Device error\n", false},
     };
     for (const Failure& c : cases) {
-        reset();
+        run_.fresh();
         console.clear();
         programs.starts.clear();
         builtin_state().dynamic.status = macro_define("status", std::string("0"), MF_DYNAMIC, PREC_INTERNAL);
@@ -144,7 +133,7 @@ TEST_F(RunnerTest, AnIgnoredStatusIsKeptInTheStatusMacro) {
 
 TEST_F(RunnerTest, AFailedCommandRemovesTheTargetItMadeNewerUnlessPrecious) {
     for (bool precious : {false, true}) {
-        reset();
+        run_.fresh();
         console.clear();
         fs.add("prog.exe", 200);
         programs.status_of = {{"sh -c link", StatusWord::exited(1)}};

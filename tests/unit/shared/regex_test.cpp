@@ -19,7 +19,7 @@ using ::kivo::testing::ScopedReporter;
 
 class RegexTest : public ::testing::Test {
 protected:
-    testing::FreshRun<SharedRun> run;
+    testing::FreshRun<SharedRun> run_;
 
     // Compiles into `current` and reports the message, or "" on success.
     std::string compile(std::string_view pattern) {
@@ -194,7 +194,7 @@ TEST_F(RegexTest, CompileErrorsGiveTheirMessages) {
         {"\\(a\\(b\\)", "Unmatched \\("},
     };
     for (const auto& c : cases) {
-        run.fresh();
+        run_.fresh();
         EXPECT_EQ(compile(c.pattern), c.message) << "pattern " << c.pattern;
     }
 }
