@@ -4,6 +4,7 @@
 // missing), packed file times, read-only as an attribute. Tests replace
 // the real implementation with set_file_system().
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,13 @@ public:
     virtual std::string host_name(std::string_view name) = 0;
 
     virtual std::optional<FileStatus> status(std::string_view name) = 0;
+    // The status of many names at once: names 0 to count-1 (`name` gives
+    // each), each looked up as written (after the `\` rule) on up to
+    // `threads` threads; found(i, status) is called for each one found so,
+    // from any of the threads, once per name. The caller asks about the
+    // others again through status(). This one asks status() in turn.
+    virtual void status_as_written(std::size_t count, const std::function<std::string_view(std::size_t)>& name,
+                                   const std::function<void(std::size_t, const FileStatus&)>& found, unsigned threads);
     // Entries of `directory` ("" for the current one) matching a DOS
     // wildcard pattern; none when the directory cannot be read. "." and
     // ".." are not listed.

@@ -10,6 +10,7 @@
 
 #include "platform/directory_listings.h"
 #include "platform/fs.h"
+#include "platform/threads.h"
 #include "platform/wildcard.h"
 
 namespace kivo {
@@ -81,6 +82,16 @@ public:
         std::string resolved = resolve_case(host);
         if (resolved == host || ::stat(resolved.c_str(), &st) != 0) return std::nullopt;
         return status_of(st);
+    }
+
+    void status_as_written(std::size_t count, const std::function<std::string_view(std::size_t)>& name,
+                           const std::function<void(std::size_t, const FileStatus&)>& found,
+                           unsigned threads) override {
+        for_each_on_threads(count, threads, [&](std::size_t i) {
+            std::string host = host_separators(name(i));
+            struct stat st;
+            if (!host.empty() && ::stat(host.c_str(), &st) == 0) found(i, status_of(st));
+        });
     }
 
     std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) override {
@@ -234,6 +245,12 @@ FileSystem* current_file_system = &posix_file_system;
 std::unique_ptr<OpenFile> FileSystem::through_descriptor(int descriptor) {
     if (descriptor < 0) return nullptr;
     return std::make_unique<PosixOpenFile>(descriptor, false);
+}
+
+void FileSystem::status_as_written(std::size_t count, const std::function<std::string_view(std::size_t)>& name,
+                                   const std::function<void(std::size_t, const FileStatus&)>& found, unsigned) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::optional<FileStatus> status = this->status(name(i))) found(i, *status);
 }
 
 std::string host_separators(std::string_view name) {

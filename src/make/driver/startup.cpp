@@ -19,6 +19,7 @@
 #include "make/reader/reader.h"
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
+#include "make/update/file_time_prefetch.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -95,6 +96,7 @@ void make_main(int argc, char** argv) {
 
     set_interrupt_handler(on_interrupt);
     begin_linux_outputs({linux_options().compile_commands, linux_options().graph});
+    prefetch_file_times();
     make_special(".BEFORE");
     make_goals();
     finish_linux_outputs();

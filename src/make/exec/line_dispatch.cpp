@@ -18,6 +18,7 @@
 #include "make/reader/directives.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/held_statuses.h"
 #include "shared/macros.h"
 #include "shared/names.h"
 #include "shared/words.h"
@@ -179,6 +180,8 @@ Dispatched run_command(CommandJob& job, CommandLine& line, std::string_view word
     }
     if (options.no_execute && !line.make_line) return {};
     job.result->executed = true;
+    // The command may change any file: times are asked for anew.
+    release_held_statuses();
     if (is_percent_command(word, "set")) {
         set_line(rest);
         return {};

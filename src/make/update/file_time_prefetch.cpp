@@ -1,0 +1,58 @@
+#include "make/update/file_time_prefetch.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
+#include "make/update/dirsearch.h"
+#include "make/update/filetime.h"
+#include "platform/environment.h"
+#include "platform/held_statuses.h"
+#include "platform/threads.h"
+
+namespace kivo {
+namespace {
+
+constexpr unsigned DEFAULT_THREADS = 8;
+
+bool is_searchable(std::string_view name) { return name.find_first_of("\\:/") == std::string_view::npos; }
+
+}  // namespace
+
+unsigned file_time_prefetch_threads() {
+    unsigned wanted = DEFAULT_THREADS;
+    if (std::optional<std::string> text = environment().get("KIVO_STAT_THREADS")) {
+        unsigned parsed = 0;
+        auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), parsed);
+        if (error == std::errc() && end == text->data() + text->size()) wanted = parsed;
+    }
+    return std::min(wanted, hardware_threads());
+}
+
+void prefetch_file_times() {
+    unsigned threads = file_time_prefetch_threads();
+    if (threads == 0) return;
+    const DirSearchState& search = dir_search_state();
+    const bool snapshot = make_state().options.dir_snapshot;
+    std::vector<const std::string*> names;
+    std::deque<std::string> owned;
+    names.reserve(target_table().records.size());
+    for (const Target& target : target_table().records) {
+        const std::string& name = target.name;
+        if (name.empty() || target.has_found_path || split_member(name)) continue;
+        bool searchable = is_searchable(name);
+        if (snapshot && searchable) continue;
+        if (search.search_paths_used && searchable)
+            names.push_back(&owned.emplace_back("./" + name));  // the first directory searched
+        else
+            names.push_back(&name);
+    }
+    hold_statuses(std::move(names), std::move(owned), threads);
+}
+
+}  // namespace kivo

@@ -1,0 +1,64 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/fs.h"
+#include "platform/held_statuses.h"
+
+namespace kivo {
+namespace {
+
+class HeldStatusesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kivo-held-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        release_held_statuses();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void file(const std::string& name) const { std::ofstream(path(name)) << "x"; }
+    // Sets the time behind the file system's back, as a command would.
+    void age(const std::string& name, std::time_t seconds) const {
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+    FileTime time_of(const std::string& name) const {
+        auto status = file_system().status(path(name));
+        return status ? status->time : 0;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(HeldStatusesTest, AnswersHoldUntilAChangeAndMissingNamesAreAskedAgain) {
+    file("a");
+    file("c");
+    age("a", 1600000000);
+    std::vector<std::string> names = {path("a"), path("b"), path("A.TXT")};
+    std::vector<const std::string*> held;
+    for (const auto& n : names) held.push_back(&n);
+    hold_statuses(held, {}, 4);
+    FileTime before = time_of("a");
+    age("a", 1700000000);
+    EXPECT_EQ(time_of("a"), before);  // held
+    file("b");
+    EXPECT_NE(time_of("b"), 0u);  // missing before: asked again
+    file("a.txt");
+    EXPECT_NE(time_of("A.TXT"), 0u);  // the case-blind match still applies
+    // A change made through the file system forgets every answer.
+    EXPECT_TRUE(file_system().set_time(path("c"), before));
+    EXPECT_NE(time_of("a"), before);
+    EXPECT_EQ(&file_system(), &host_file_system());
+}
+
+}  // namespace
+}  // namespace kivo
