@@ -6,6 +6,7 @@
 #include "gendep/at_macro.h"
 #include "gendep/cmode.h"
 #include "gendep/extensions.h"
+#include "gendep/file_names.h"
 #include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
@@ -164,6 +165,7 @@ void resolve_include(std::string_view name, std::string_view shown_text, bool se
     }
     if (found == Found::system_skipped) return;
     canonical_path(out);
+    if (refused_name(out, "header")) return;
     auto mark = [found](FileItem* item) {
         if (found == Found::on_vpath)
             item->flags |= FI_NAME_ONLY;

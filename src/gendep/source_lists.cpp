@@ -6,6 +6,7 @@
 
 #include "gendep/extensions.h"
 #include "gendep/file_items.h"
+#include "gendep/file_names.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/search.h"
@@ -52,6 +53,7 @@ long suffix_rank(std::string_view ext) {
 class SourceAdder {
 public:
     void add(const std::string& name) {
+        if (refused_name(name, "source")) return;
         std::string key = object_name(name);
         if (shared_settings().ignore_case)
             for (char& c : key) c = fold_case(c);

@@ -167,6 +167,12 @@ ProgramSearch search_program(std::string_view name, const std::optional<std::str
         candidate += name;
         result = probe_remembering(host_separators(directory), candidate, true);
         if (result.found.kind != ProgramKind::none) return result;
+        // A directory this user may not search holds nothing for them: the
+        // walk goes on, as a shell's does.
+        if (result.error == EACCES) {
+            result.error = ENOENT;
+            continue;
+        }
         bool network = directory.size() >= 2 && is_separator(directory[0]) && is_separator(directory[1]);
         if (result.error != ENOENT && stop_on_error && !network) return result;
     }

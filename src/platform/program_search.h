@@ -38,7 +38,8 @@ ProgramSearch probe_program(std::string_view name, bool exact = false);
 // directory part, each directory of `path_list` (split as environment
 // lists are). The walk goes on only while the answer is "not found",
 // unless `stop_on_error` is false; a directory that begins with two
-// separators never stops it.
+// separators never stops it, nor does one that may not be searched
+// (permission denied), which is skipped.
 ProgramSearch search_program(std::string_view name, const std::optional<std::string>& path_list,
                              bool stop_on_error = true);
 
