@@ -25,6 +25,22 @@ struct DatemarkState {
     volatile std::sig_atomic_t interrupted = 0;
 };
 
+// One run of datemark: `main` builds one, and so does every test; building
+// it makes it the current run, which datemark_state() reaches.
+class DatemarkRun {
+public:
+    DatemarkRun();
+    ~DatemarkRun();
+    DatemarkRun(const DatemarkRun&) = delete;
+    DatemarkRun& operator=(const DatemarkRun&) = delete;
+
+    DatemarkState state;
+
+private:
+    DatemarkRun* previous_;
+};
+
+// The current run's state.
 DatemarkState& datemark_state();
 
 // "KIVO datemark: " + text + newline, on standard output.

@@ -1,13 +1,28 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "datemark/datemark.h"
 #include "platform/process.h"
 
 namespace kivo {
 
+namespace {
+
+// Read by the interrupt handler too: set before any handler is installed.
+DatemarkRun* current_run = nullptr;
+
+}  // namespace
+
+DatemarkRun::DatemarkRun() : previous_(current_run) { current_run = this; }
+
+DatemarkRun::~DatemarkRun() { current_run = previous_; }
+
 DatemarkState& datemark_state() {
-    static DatemarkState state;
-    return state;
+    if (!current_run) {
+        std::fputs("internal error: no datemark run in progress\n", stderr);
+        std::abort();
+    }
+    return current_run->state;
 }
 
 void datemark_message(std::string_view text) {

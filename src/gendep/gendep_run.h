@@ -3,6 +3,7 @@
 // `main` builds one, and so does every test and fuzz input; building it
 // makes it the current run, which the accessors (gendep_state(),
 // scan_state(), ...) reach.
+#include <cstdint>
 #include <memory>
 
 #include "gendep/cmode.h"
@@ -24,6 +25,7 @@ public:
     ScanState scan;
     ExtensionState extensions;
     CModeState cmode;
+    std::uint32_t dependency_walks = 0;  // stamps of the walks over the include trees
     // Kept back so that reporting an allocation failure has room to work.
     std::unique_ptr<char[]> memory_reserve = std::make_unique<char[]>(16384);
 

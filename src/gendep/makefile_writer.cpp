@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gendep/file_items.h"
+#include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/line_scan.h"
 #include "gendep/list_macros.h"
@@ -45,7 +46,7 @@ const Macro* rewritten_macro(std::string_view text) {
 // stamps the nodes and items it meets, so shared subtrees are taken once.
 class DependencySet {
 public:
-    DependencySet() : walk_(++walks_) {}
+    DependencySet() : walk_(++gendep_run().dependency_walks) {}
 
     void collect(DependencyNode* first) {
         std::vector<DependencyNode*> pending{first};
@@ -109,7 +110,6 @@ public:
     }
 
 private:
-    static inline std::uint32_t walks_ = 0;
     std::uint32_t walk_;
     std::vector<const FileItem*> items_;
 };

@@ -35,8 +35,7 @@ TEST(ResponseWordsTest, SplitsJoinsCutsAndDrops) {
 
 class DatemarkOptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { datemark_state() = DatemarkState{}; }
-    void TearDown() override { datemark_state() = DatemarkState{}; }
+    DatemarkRun run;
     testing::ScopedExitTrap exit_trap;
 };
 

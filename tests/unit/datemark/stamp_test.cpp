@@ -124,7 +124,6 @@ private:
 class StampTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        datemark_state() = DatemarkState{};
         char pattern[] = "/tmp/kivo-datemark-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -132,7 +131,6 @@ protected:
     void TearDown() override {
         for (const auto& name : listing()) ::unlink((dir_ + "/" + name).c_str());
         ::rmdir(dir_.c_str());
-        datemark_state() = DatemarkState{};
     }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -172,6 +170,7 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
+    DatemarkRun run_;
     std::string dir_;
 };
 
