@@ -1,0 +1,6 @@
+#include "months.h"
+
+int days_dec(int leap) {
+    (void)leap;
+    return 31;
+}

@@ -1,0 +1,3 @@
+#include "months.h"
+
+int days_feb(int leap) { return leap ? 29 : 28; }

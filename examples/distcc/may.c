@@ -1,0 +1,6 @@
+#include "months.h"
+
+int days_may(int leap) {
+    (void)leap;
+    return 31;
+}

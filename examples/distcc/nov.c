@@ -1,0 +1,6 @@
+#include "months.h"
+
+int days_nov(int leap) {
+    (void)leap;
+    return 30;
+}

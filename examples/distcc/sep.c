@@ -1,0 +1,6 @@
+#include "months.h"
+
+int days_sep(int leap) {
+    (void)leap;
+    return 30;
+}
