@@ -15,7 +15,7 @@
 #include "make/update/walk.h"
 #include "platform/fs.h"
 #include "shared/macros.h"
-#include "times_in_memory.h"
+#include "support/memory_file_system.h"
 
 namespace kivo {
 namespace {
@@ -24,45 +24,21 @@ constexpr FileTime OLD_TIME = (40u << 25) | (1u << 21) | (2u << 16);
 constexpr FileTime NEW_TIME = (41u << 25) | (1u << 21) | (2u << 16);
 const char* const VPATH_TEXT = "d0;d1;d2;d3";
 
-// Times and listings from memory, so the search itself is measured.
-class TreeInMemory final : public TimesInMemory {
-public:
-    std::unordered_map<std::string, std::vector<DirEntry>> listings;  // "d3/"
-    int finds = 0;
-
-    // times are keyed without a leading "./" ("d3/src1.c").
-    std::optional<FileStatus> status(std::string_view name) override {
-        if (name.starts_with("./")) name.remove_prefix(2);
-        return TimesInMemory::status(name);
-    }
-    std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view) override {
-        ++finds;
-        auto it = listings.find(std::string(directory));
-        if (it == listings.end()) return std::vector<DirEntry>{};
-        return it->second;
-    }
-};
-
 struct Tree {
     std::vector<std::string> names;
-    TreeInMemory fs;
+    // Times and listings from memory, so the search itself is measured:
+    // the sources lie in the last directory of the path.
+    testing::MemoryFileSystem fs;
 
     explicit Tree(std::size_t count) {
         names.reserve(count);
-        std::vector<DirEntry>& last = fs.listings["d3/"];
+        for (const char* dir : {"d0", "d1", "d2"}) fs.add_directory(dir, OLD_TIME);
         for (std::size_t i = 0; i < count; ++i) {
             names.push_back("src" + std::to_string(i) + ".c");
-            fs.times.emplace("d3/" + names.back(), OLD_TIME);
-            DirEntry entry{names.back(), {}};
-            entry.status.time = OLD_TIME;
-            last.push_back(entry);
+            fs.add("d3/" + names.back(), OLD_TIME);
         }
-        fs.times.emplace("all", NEW_TIME);
-        fs.listings["./"].push_back(DirEntry{"all", {}});
-        fs.listings["./"].back().status.time = NEW_TIME;
-        set_file_system(&fs);
+        fs.add("all", NEW_TIME);
     }
-    ~Tree() { set_file_system(nullptr); }
 
     std::optional<MakeRun> run;
 
@@ -96,12 +72,12 @@ void walk(benchmark::State& state, bool snapshot) {
     Tree tree(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        tree.fs.finds = 0;
+        tree.fs.find_calls = 0;
         tree.build(snapshot);
         state.ResumeTiming();
         benchmark::DoNotOptimize(update_target(find_target("all"), nullptr));
         if (make_state().made_something) state.SkipWithError("something was out of date");
-        if (tree.fs.finds != (snapshot ? 5 : 0)) state.SkipWithError("a directory was listed twice");
+        if (tree.fs.find_calls != (snapshot ? 5 : 0)) state.SkipWithError("a directory was listed twice");
     }
     state.SetComplexityN(state.range(0));
 }

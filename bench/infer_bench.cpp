@@ -17,21 +17,10 @@
 #include "make/update/walk.h"
 #include "platform/fs.h"
 #include "shared/macros.h"
-#include "times_in_memory.h"
+#include "support/memory_file_system.h"
 
 namespace kivo {
 namespace {
-
-// File times from memory, counting the questions asked.
-class SourceTimes final : public TimesInMemory {
-public:
-    std::size_t questions = 0;
-
-    std::optional<FileStatus> status(std::string_view name) override {
-        ++questions;
-        return TimesInMemory::status(name);
-    }
-};
 
 constexpr FileTime SOURCE_TIME = (40u << 25) | (1u << 21) | (2u << 16);
 constexpr FileTime PROGRAM_TIME = (40u << 25) | (1u << 21) | (3u << 16);
@@ -39,8 +28,9 @@ constexpr FileTime PROGRAM_TIME = (40u << 25) | (1u << 21) | (3u << 16);
 struct Programs {
     std::vector<std::string> names;
     std::vector<std::string> suffixes;
-    SourceTimes fs;
     std::optional<MakeRun> run;
+    // File times from memory, counting the questions asked.
+    testing::MemoryFileSystem fs;
 
     Programs(std::size_t count, std::size_t suffix_count) {
         suffixes = {".lib", ".exe", ".obj", ".c", ".asm"};
@@ -52,8 +42,8 @@ struct Programs {
             std::string stem = "p";
             stem += std::to_string(i);
             names.push_back(stem + ".exe");
-            fs.times.emplace(stem + ".exe", PROGRAM_TIME);
-            fs.times.emplace(stem + ".c", SOURCE_TIME);
+            fs.add(stem + ".exe", PROGRAM_TIME);
+            fs.add(stem + ".c", SOURCE_TIME);
         }
     }
 
@@ -75,13 +65,13 @@ void walk_programs(benchmark::State& state, std::size_t count, std::size_t suffi
     for (auto _ : state) {
         state.PauseTiming();
         Target* all = programs.build();
-        programs.fs.questions = 0;
+        programs.fs.status_calls = 0;
         state.ResumeTiming();
         benchmark::DoNotOptimize(update_target(all, nullptr));
         if (make_state().made_something) state.SkipWithError("something was out of date");
     }
     set_file_system(nullptr);
-    state.counters["questions/program"] = static_cast<double>(programs.fs.questions) / static_cast<double>(count);
+    state.counters["questions/program"] = static_cast<double>(programs.fs.status_calls) / static_cast<double>(count);
 }
 
 // N programs, the built-in suffix list.

@@ -14,26 +14,24 @@
 #include "make/update/walk.h"
 #include "platform/fs.h"
 #include "shared/macros.h"
-#include "times_in_memory.h"
+#include "support/memory_file_system.h"
 
 namespace kivo {
 namespace {
-
-// File times from memory, so the walk itself is measured.
-class TimesOnly final : public TimesInMemory {};
 
 constexpr FileTime SOME_TIME = (40u << 25) | (1u << 21) | (2u << 16);
 
 struct Graph {
     std::vector<std::string> names;
-    TimesOnly fs;
     std::optional<MakeRun> run;
+    // File times from memory, so the walk itself is measured.
+    testing::MemoryFileSystem fs;
 
     explicit Graph(std::size_t count) {
         names.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             names.push_back("obj" + std::to_string(i) + ".obj");
-            fs.times.emplace(names.back(), SOME_TIME);
+            fs.add(names.back(), SOME_TIME);
         }
     }
 

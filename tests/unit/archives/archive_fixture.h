@@ -1,6 +1,6 @@
 #pragma once
-// Archive images built from their record layouts, an in-memory file
-// system to read them from, and a fixture that resets the declarations,
+// Archive images built from their record layouts, and a fixture with an
+// in-memory file system to read them from that resets the declarations,
 // `$&` and -d between tests.
 #include <gtest/gtest.h>
 
@@ -21,76 +21,13 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fresh_run.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
 
 namespace kivo::testing {
 
-// Files by exact name; only reading is supported.
-class ArchiveFiles final : public FileSystem {
-public:
-    std::map<std::string, std::string, std::less<>> files;
-
-    ArchiveFiles() { set_file_system(this); }
-    ~ArchiveFiles() override { set_file_system(nullptr); }
-
-    std::string host_name(std::string_view name) override { return std::string(name); }
-    std::optional<FileStatus> status(std::string_view name) override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        FileStatus status;
-        status.size = it->second.size();
-        status.time = 0x12345678;
-        return status;
-    }
-    std::optional<std::vector<DirEntry>> find(std::string_view, std::string_view) override { return std::nullopt; }
-    std::optional<std::string> read_file(std::string_view name) override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    bool write_file(std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override {
-        auto it = files.find(name);
-        if (it == files.end() || mode != OpenMode::read) return nullptr;
-        return std::make_unique<Reader>(it->second);
-    }
-    bool remove_file(std::string_view) override { return false; }
-    bool rename_file(std::string_view, std::string_view) override { return false; }
-    bool set_time(std::string_view, FileTime) override { return false; }
-    bool set_read_only(std::string_view, bool) override { return false; }
-    std::optional<std::string> current_directory() override { return std::string("/"); }
-    bool change_directory(std::string_view) override { return false; }
-
-private:
-    class Reader final : public OpenFile {
-    public:
-        explicit Reader(const std::string& contents) : contents_(contents) {}
-        long read(void* buffer, std::size_t size) override {
-            std::size_t n = position_ < contents_.size() ? std::min(size, contents_.size() - position_) : 0;
-            contents_.copy(static_cast<char*>(buffer), n, position_);
-            position_ += n;
-            return static_cast<long>(n);
-        }
-        bool write(const void*, std::size_t) override { return false; }
-        bool seek(std::uint64_t offset) override {
-            position_ = offset;
-            return true;
-        }
-        std::optional<std::uint64_t> size() override { return contents_.size(); }
-        bool truncate(std::uint64_t) override { return false; }
-        bool sync() override { return true; }
-
-    private:
-        const std::string& contents_;
-        std::uint64_t position_ = 0;
-    };
-};
-
-inline FileTime packed(int year, int month, int day, int hour, int minute, int second) {
-    return static_cast<FileTime>(year - 1980) << 25 | static_cast<FileTime>(month) << 21 |
-           static_cast<FileTime>(day) << 16 | static_cast<FileTime>(hour) << 11 | static_cast<FileTime>(minute) << 5 |
-           static_cast<FileTime>(second / 2);
-}
+// The time every archive and source file of these tests has.
+inline constexpr FileTime ARCHIVE_TIME = 0x12345678;
 
 // A PVCS archive, record by record. `ends` holds the offset after each
 // record, so a test can tell a cut between records from one inside them.
@@ -164,7 +101,7 @@ inline std::string tlib_entry(const std::string& number, const std::string& date
 class ArchiveTest : public ::testing::Test {
 protected:
     FreshRun<MakeRun> run;
-    ArchiveFiles fs;
+    MemoryFileSystem fs;
     ScopedReporter reporter;
     ScopedExitTrap exit_trap;
 

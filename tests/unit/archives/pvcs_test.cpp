@@ -7,16 +7,17 @@
 namespace kivo {
 namespace {
 
+using testing::ARCHIVE_TIME;
 using testing::ArchiveTest;
-using testing::packed;
+using testing::dos_time;
 using testing::ProcessExit;
 using testing::PvcsImage;
 
-const FileTime T11 = packed(1991, 1, 11, 10, 0, 0);
-const FileTime T12 = packed(1991, 1, 12, 10, 0, 0);
-const FileTime T13 = packed(1991, 1, 13, 10, 0, 0);
-const FileTime T1211 = packed(1991, 2, 1, 10, 0, 0);
-const FileTime T21 = packed(1991, 3, 1, 10, 0, 0);
+const FileTime T11 = dos_time(1991, 1, 11, 10, 0, 0);
+const FileTime T12 = dos_time(1991, 1, 12, 10, 0, 0);
+const FileTime T13 = dos_time(1991, 1, 13, 10, 0, 0);
+const FileTime T1211 = dos_time(1991, 2, 1, 10, 0, 0);
+const FileTime T21 = dos_time(1991, 3, 1, 10, 0, 0);
 
 // Revisions out of order: the latest by `order` is 1.3, not the last one
 // in the file. Labels follow the revisions they name.
@@ -36,8 +37,8 @@ PvcsImage sample_archive() {
 }
 
 std::optional<FileTime> select(const std::string& bytes, const std::optional<std::string>& option) {
-    testing::ArchiveFiles fs;
-    fs.files["a.c_v"] = bytes;
+    testing::MemoryFileSystem fs;
+    fs.add("a.c_v", ARCHIVE_TIME, bytes);
     std::optional<ArchiveFile> archive = ArchiveFile::open("a.c_v");
     return pvcs_select(*archive, pvcs_request(option));
 }
@@ -235,7 +236,7 @@ TEST(PvcsSelect, GarbledBytesAreReadWithinTheFile) {
 using PvcsTime = ArchiveTest;
 
 TEST_F(PvcsTime, ADeclaredArchiveGivesItsRevisionTimeTracesAndSetsTheVersionMacro) {
-    fs.files["src/foo.c_v"] = sample_archive().bytes;
+    fs.add("src/foo.c_v", ARCHIVE_TIME, sample_archive().bytes);
     make_state().options.debug_trace = true;
     pvcs_declare(".c_v(get -r1.2)");
     ::testing::internal::CaptureStdout();
@@ -251,8 +252,8 @@ TEST_F(PvcsTime, ADeclaredArchiveGivesItsRevisionTimeTracesAndSetsTheVersionMacr
 }
 
 TEST_F(PvcsTime, FailuresWarnAndGiveNoTime) {
-    fs.files["foo.c_v"] = sample_archive().bytes;
-    fs.files["text.c_v"] = "not an archive";
+    fs.add("foo.c_v", ARCHIVE_TIME, sample_archive().bytes);
+    fs.add("text.c_v", ARCHIVE_TIME, "not an archive");
     pvcs_declare(".c_v(get -r9.9) text.c_v(get) gone.c_v(get)");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(pvcs_time("foo.c_v"), 0u);
@@ -267,8 +268,8 @@ TEST_F(PvcsTime, FailuresWarnAndGiveNoTime) {
 }
 
 TEST_F(PvcsTime, FileTimeTakesTheRevisionOfADeclaredArchive) {
-    fs.files["foo.c_v"] = sample_archive().bytes;
-    fs.files["foo.c"] = "int x;";
+    fs.add("foo.c_v", ARCHIVE_TIME, sample_archive().bytes);
+    fs.add("foo.c", ARCHIVE_TIME, "int x;");
     pvcs_declare(".c_v(get -r1.1)");
     EXPECT_EQ(file_time("foo.c_v"), T11);
     EXPECT_EQ(file_time("foo.c"), 0x12345678u);

@@ -8,13 +8,14 @@
 namespace kivo {
 namespace {
 
+using testing::ARCHIVE_TIME;
 using testing::ArchiveTest;
-using testing::packed;
+using testing::dos_time;
 using testing::ProcessExit;
 using testing::tlib_entry;
 using testing::tlib_text;
 
-FileTime january(int day) { return packed(1991, 1, day, 10, 0, 0); }
+FileTime january(int day) { return dos_time(1991, 1, day, 10, 0, 0); }
 std::string january_text(int day) { return std::to_string(day) + "-Jan-91/10:00:00"; }
 
 // A library in packed form: the first line, then length-prefixed records.
@@ -73,11 +74,11 @@ TEST(TlibDate, FieldsRangesAndForms) {
         const char* text;
         FileTime time;
     } cases[] = {
-        {"5-Mar-91/14:07:30", packed(1991, 3, 5, 14, 7, 30)},
-        {"05-Mar-91,14:07", packed(1991, 3, 5, 14, 7, 0)},
-        {"1-Jan-80/00:00:00", packed(1980, 1, 1, 0, 0, 0)},
-        {"31-Dec-2079/23:59:59", packed(2079, 12, 31, 23, 59, 58)},
-        {"9-Jul-105/08:30:01", packed(2005, 7, 9, 8, 30, 0)},
+        {"5-Mar-91/14:07:30", dos_time(1991, 3, 5, 14, 7, 30)},
+        {"05-Mar-91,14:07", dos_time(1991, 3, 5, 14, 7, 0)},
+        {"1-Jan-80/00:00:00", dos_time(1980, 1, 1, 0, 0, 0)},
+        {"31-Dec-2079/23:59:59", dos_time(2079, 12, 31, 23, 59, 58)},
+        {"9-Jul-105/08:30:01", dos_time(2005, 7, 9, 8, 30, 0)},
         {"5-mar-91/14:07:30", 0},
         {"0-Mar-91/14:07:30", 0},
         {"32-Mar-91/14:07:30", 0},
@@ -97,15 +98,16 @@ TEST(TlibDate, FieldsRangesAndForms) {
 }
 
 TEST_F(TlibSelect, VersionTextsPickTheirEntry) {
-    fs.files["foo.c"] = tlib_text({
-        tlib_entry("1", january_text(1)),
-        tlib_entry("1.1", january_text(2)),
-        tlib_entry("1.2", january_text(3)),
-        tlib_entry("1.2.1", january_text(4)),
-        tlib_entry("1.4", january_text(5)),
-        tlib_entry("2", january_text(6)),
-        tlib_entry("2.1", january_text(7)),
-    });
+    fs.add("foo.c", ARCHIVE_TIME,
+           tlib_text({
+               tlib_entry("1", january_text(1)),
+               tlib_entry("1.1", january_text(2)),
+               tlib_entry("1.2", january_text(3)),
+               tlib_entry("1.2.1", january_text(4)),
+               tlib_entry("1.4", january_text(5)),
+               tlib_entry("2", january_text(6)),
+               tlib_entry("2.1", january_text(7)),
+           }));
     struct Case {
         const char* text;
         std::optional<FileTime> time;
@@ -123,13 +125,14 @@ TEST_F(TlibSelect, VersionTextsPickTheirEntry) {
 }
 
 TEST_F(TlibSelect, EntriesWithoutANumberAreCountedOn) {
-    fs.files["foo.c"] = tlib_text({
-        tlib_entry("", january_text(1)),
-        ".V user " + january_text(2),
-        tlib_entry("", january_text(3)),
-        tlib_entry("3.1", january_text(4)),
-        tlib_entry("", january_text(5)),
-    });
+    fs.add("foo.c", ARCHIVE_TIME,
+           tlib_text({
+               tlib_entry("", january_text(1)),
+               ".V user " + january_text(2),
+               tlib_entry("", january_text(3)),
+               tlib_entry("3.1", january_text(4)),
+               tlib_entry("", january_text(5)),
+           }));
     EXPECT_EQ(select("2"), january(2));
     EXPECT_EQ(select("3.1"), january(4));
     EXPECT_EQ(select("4"), january(5));
@@ -137,10 +140,10 @@ TEST_F(TlibSelect, EntriesWithoutANumberAreCountedOn) {
 }
 
 TEST_F(TlibSelect, TheDateWordAndItsFailures) {
-    fs.files["quote.c"] = tlib_text({tlib_entry("1", "5-Mar-91/14:07:30x`by hand")});
-    fs.files["nodate.c"] = tlib_text({".V,ed,1 user"});
-    fs.files["baddate.c"] = tlib_text({tlib_entry("1", "5-Mzr-91/14:07:30")});
-    EXPECT_EQ(select("*", "quote.c"), packed(1991, 3, 5, 14, 7, 30));
+    fs.add("quote.c", ARCHIVE_TIME, tlib_text({tlib_entry("1", "5-Mar-91/14:07:30x`by hand")}));
+    fs.add("nodate.c", ARCHIVE_TIME, tlib_text({".V,ed,1 user"}));
+    fs.add("baddate.c", ARCHIVE_TIME, tlib_text({tlib_entry("1", "5-Mzr-91/14:07:30")}));
+    EXPECT_EQ(select("*", "quote.c"), dos_time(1991, 3, 5, 14, 7, 30));
     EXPECT_EQ(select("*", "nodate.c"), std::nullopt);
     EXPECT_EQ(select("*", "baddate.c"), std::nullopt);
 }
@@ -162,25 +165,25 @@ TEST_F(TlibSelect, PackedRecordsSkipsAndEscapes) {
     // The skipped text lines and delimited records are not length-prefixed.
     library.replace(library.find(std::string("\0", 1)), 1, ".V,ed,8 one\r\n..x\r");
     library.replace(library.find(std::string("\0", 1)), 1, ".V;.;.V,ed,7;");
-    fs.files["foo.c"] = library;
+    fs.add("foo.c", ARCHIVE_TIME, library);
     EXPECT_EQ(select("*"), january(3));
     EXPECT_EQ(select("2"), january(2));
     EXPECT_EQ(select("1"), january(1));
     for (const char* skipped : {"7", "8", "9"}) EXPECT_EQ(select(skipped), std::nullopt) << skipped;
 
     // Cut inside the last record: the library is damaged.
-    fs.files["foo.c"] = library.substr(0, library.size() - 3);
+    fs.add("foo.c", ARCHIVE_TIME, library.substr(0, library.size() - 3));
     EXPECT_EQ(select("*"), std::nullopt);
 }
 
 TEST_F(TlibSelect, TheListOfVersionsMustRunToTheEndOfTheFile) {
     std::string head = tlib_entry("1", january_text(1));
-    fs.files["escaped.c"] = tlib_text({head, "..x", tlib_entry("2", january_text(2))});
-    fs.files["short.c"] = tlib_text({head, "."});
-    fs.files["ctrlz.c"] = tlib_text({head}) + "\x1A" + tlib_text({tlib_entry("2", january_text(2))});
-    fs.files["other.c"] = tlib_text({head, "text line", tlib_entry("2", january_text(2))});
-    fs.files["tiny.c"] = tlib_text({".V,1"});
-    fs.files["plain.c"] = tlib_text({"hello world"});
+    fs.add("escaped.c", ARCHIVE_TIME, tlib_text({head, "..x", tlib_entry("2", january_text(2))}));
+    fs.add("short.c", ARCHIVE_TIME, tlib_text({head, "."}));
+    fs.add("ctrlz.c", ARCHIVE_TIME, tlib_text({head}) + "\x1A" + tlib_text({tlib_entry("2", january_text(2))}));
+    fs.add("other.c", ARCHIVE_TIME, tlib_text({head, "text line", tlib_entry("2", january_text(2))}));
+    fs.add("tiny.c", ARCHIVE_TIME, tlib_text({".V,1"}));
+    fs.add("plain.c", ARCHIVE_TIME, tlib_text({"hello world"}));
     EXPECT_EQ(select("*", "escaped.c"), std::nullopt);
     EXPECT_EQ(select("*", "short.c"), std::nullopt);
     EXPECT_EQ(select("*", "ctrlz.c"), january(1));
@@ -191,9 +194,10 @@ TEST_F(TlibSelect, TheListOfVersionsMustRunToTheEndOfTheFile) {
 }
 
 TEST_F(TlibSelect, HugeSkipCountsEndAtTheEndOfTheData) {
-    fs.files["text.c"] = tlib_text({tlib_entry("1", january_text(1)), ".I4000000000", "x", "y"});
-    fs.files["empty.c"] = packed_library(".Vc,ed,1 user " + january_text(1),
-                                         {".B\x00\x00", ".K4000000000", tlib_entry("2", january_text(2))});
+    fs.add("text.c", ARCHIVE_TIME, tlib_text({tlib_entry("1", january_text(1)), ".I4000000000", "x", "y"}));
+    fs.add("empty.c", ARCHIVE_TIME,
+           packed_library(".Vc,ed,1 user " + january_text(1),
+                          {".B\x00\x00", ".K4000000000", tlib_entry("2", january_text(2))}));
     EXPECT_EQ(select("*", "text.c"), january(1));
     EXPECT_EQ(select("*", "empty.c"), january(2));
 }
@@ -205,7 +209,7 @@ TEST_F(TlibSelect, GarbledLibrariesAreReadWithinTheFile) {
         for (char value : {'\xFF', '\x00', '\r', '\x1A'}) {
             std::string garbled = good;
             garbled[i] = value;
-            fs.files["foo.c"] = garbled;
+            fs.add("foo.c", ARCHIVE_TIME, garbled);
             select("*");
             select("1.*-1");
         }
@@ -213,11 +217,12 @@ TEST_F(TlibSelect, GarbledLibrariesAreReadWithinTheFile) {
 }
 
 TEST_F(TlibSelect, AVersionListGivesTheLineOfTheLibrary) {
-    fs.files["foo.c"] = tlib_text(
-        {tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)), tlib_entry("1.9", january_text(9))});
-    fs.files["foo.h"] = fs.files["foo.c"];
-    fs.files["src/foo"] = fs.files["foo.c"];
-    fs.files["Versions.LST"] = "FOO.C 1.2\r\nFOO.H 1.7\n";
+    fs.add("foo.c", ARCHIVE_TIME,
+           tlib_text({tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)),
+                      tlib_entry("1.9", january_text(9))}));
+    fs.add("foo.h", ARCHIVE_TIME, fs.files["foo.c"].contents);
+    fs.add("src/foo", ARCHIVE_TIME, fs.files["foo.c"].contents);
+    fs.add("Versions.LST", ARCHIVE_TIME, "FOO.C 1.2\r\nFOO.H 1.7\n");
     EXPECT_EQ(select("@Versions.LST"), january(2));
     EXPECT_EQ(select("@Versions.LST", "foo.h"), january(7));
     EXPECT_EQ(select("@VERSIONS.LST"), std::nullopt);  // opened as written
@@ -226,24 +231,25 @@ TEST_F(TlibSelect, AVersionListGivesTheLineOfTheLibrary) {
 
     // The closest extension wins, later lines on a tie; other names,
     // comments and lines that only begin with the name do not count.
-    fs.files["best.lst"] = "foo.cpp 1.9\nFOO 1.7\n!FOO.C 1.9\nFOOBAR.C 1.9\nfoo.c\t  1.2\n";
+    fs.add("best.lst", ARCHIVE_TIME, "foo.cpp 1.9\nFOO 1.7\n!FOO.C 1.9\nFOOBAR.C 1.9\nfoo.c\t  1.2\n");
     EXPECT_EQ(select("@best.lst"), january(2));
     EXPECT_EQ(select("@best.lst", "foo.h"), january(2));  // FOO and FOO.C agree in two places
     EXPECT_EQ(select("@best.lst", "src/foo"), january(7));
-    fs.files["tie.lst"] = "FOO.C 1.2\nFOO.C 1.9\n";
+    fs.add("tie.lst", ARCHIVE_TIME, "FOO.C 1.2\nFOO.C 1.9\n");
     EXPECT_EQ(select("@tie.lst"), january(9));
 }
 
 TEST_F(TlibSelect, ListsNameFurtherListsAndScriptsCountOnlyTheirCommands) {
-    fs.files["foo.c"] = tlib_text(
-        {tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)), tlib_entry("1.9", january_text(9))});
-    fs.files["outer.lst"] = "FOO.C 1.2\n@Sub/inner.lst\n";
-    fs.files["Sub/inner.lst"] = "FOO.C 1.7\n";
-    fs.files["before.lst"] = "@Sub/inner.lst\nFOO.C 1.9\n";
-    fs.files["via.lst"] = "FOO.C @Sub/inner.lst\n";
-    fs.files["script.lst"] = "REM Versions for release\nFOO.C 1.2\nTLIB P proj R FOO.C 1.9\nREM FOO.C 1.7\n";
-    fs.files["tlibfirst.lst"] = "TLIB P proj R FOO.C 1.7\nTLIB P R FOO.C 1.2\n";
-    fs.files["remword.lst"] = "REMARK\nFOO.C 1.7\n";
+    fs.add("foo.c", ARCHIVE_TIME,
+           tlib_text({tlib_entry("1.2", january_text(2)), tlib_entry("1.7", january_text(7)),
+                      tlib_entry("1.9", january_text(9))}));
+    fs.add("outer.lst", ARCHIVE_TIME, "FOO.C 1.2\n@Sub/inner.lst\n");
+    fs.add("Sub/inner.lst", ARCHIVE_TIME, "FOO.C 1.7\n");
+    fs.add("before.lst", ARCHIVE_TIME, "@Sub/inner.lst\nFOO.C 1.9\n");
+    fs.add("via.lst", ARCHIVE_TIME, "FOO.C @Sub/inner.lst\n");
+    fs.add("script.lst", ARCHIVE_TIME, "REM Versions for release\nFOO.C 1.2\nTLIB P proj R FOO.C 1.9\nREM FOO.C 1.7\n");
+    fs.add("tlibfirst.lst", ARCHIVE_TIME, "TLIB P proj R FOO.C 1.7\nTLIB P R FOO.C 1.2\n");
+    fs.add("remword.lst", ARCHIVE_TIME, "REMARK\nFOO.C 1.7\n");
     EXPECT_EQ(select("@outer.lst"), january(7));
     EXPECT_EQ(select("@before.lst"), january(9));
     EXPECT_EQ(select("@via.lst"), january(7));
@@ -253,21 +259,21 @@ TEST_F(TlibSelect, ListsNameFurtherListsAndScriptsCountOnlyTheirCommands) {
 }
 
 TEST_F(TlibSelect, ListsNestFourDeep) {
-    fs.files["foo.c"] = tlib_text({tlib_entry("1.2", january_text(2))});
-    fs.files["l4.lst"] = "FOO.C 1.2\n";
-    fs.files["l3.lst"] = "@l4.lst\n";
-    fs.files["l2.lst"] = "@l3.lst\n";
-    fs.files["l1.lst"] = "@l2.lst\n";
-    fs.files["l0.lst"] = "@l1.lst\n";
-    fs.files["v3.lst"] = "FOO.C @l4.lst\n";
-    fs.files["v2.lst"] = "FOO.C @v3.lst\n";
-    fs.files["self.lst"] = "FOO.C 1.2\n@self.lst\n";
+    fs.add("foo.c", ARCHIVE_TIME, tlib_text({tlib_entry("1.2", january_text(2))}));
+    fs.add("l4.lst", ARCHIVE_TIME, "FOO.C 1.2\n");
+    fs.add("l3.lst", ARCHIVE_TIME, "@l4.lst\n");
+    fs.add("l2.lst", ARCHIVE_TIME, "@l3.lst\n");
+    fs.add("l1.lst", ARCHIVE_TIME, "@l2.lst\n");
+    fs.add("l0.lst", ARCHIVE_TIME, "@l1.lst\n");
+    fs.add("v3.lst", ARCHIVE_TIME, "FOO.C @l4.lst\n");
+    fs.add("v2.lst", ARCHIVE_TIME, "FOO.C @v3.lst\n");
+    fs.add("self.lst", ARCHIVE_TIME, "FOO.C 1.2\n@self.lst\n");
     EXPECT_EQ(select("@l1.lst"), january(2));
     EXPECT_EQ(select("@l0.lst"), std::nullopt);
     EXPECT_EQ(select("@l2.lst"), january(2));
     EXPECT_EQ(select("@v2.lst"), january(2));
-    fs.files["v1.lst"] = "FOO.C @v2.lst\n";
-    fs.files["v0.lst"] = "FOO.C @v1.lst\n";
+    fs.add("v1.lst", ARCHIVE_TIME, "FOO.C @v2.lst\n");
+    fs.add("v0.lst", ARCHIVE_TIME, "FOO.C @v1.lst\n");
     EXPECT_EQ(select("@v1.lst"), january(2));
     EXPECT_EQ(select("@v0.lst"), std::nullopt);
     EXPECT_EQ(select("@self.lst"), std::nullopt);
@@ -297,8 +303,8 @@ TEST_F(TlibDeclare, TheVersionTextIsTheSecondWordOrAStar) {
 using TlibTime = ArchiveTest;
 
 TEST_F(TlibTime, ADeclaredLibraryGivesItsVersionTimeTracesAndSetsTheVersionMacro) {
-    fs.files["src/foo.c"] = tlib_text({tlib_entry("1", january_text(1)), tlib_entry("2", january_text(2))});
-    fs.files["v.lst"] = "foo.c 1\n";
+    fs.add("src/foo.c", ARCHIVE_TIME, tlib_text({tlib_entry("1", january_text(1)), tlib_entry("2", january_text(2))}));
+    fs.add("v.lst", ARCHIVE_TIME, "foo.c 1\n");
     make_state().options.debug_trace = true;
     tlib_declare(".c(lib)");
     ::testing::internal::CaptureStdout();
@@ -314,7 +320,7 @@ TEST_F(TlibTime, ADeclaredLibraryGivesItsVersionTimeTracesAndSetsTheVersionMacro
 }
 
 TEST_F(TlibTime, AFailedSelectionWarnsAndGivesNoTime) {
-    fs.files["foo.c"] = tlib_text({tlib_entry("1.2", january_text(2)), tlib_entry("1.4", january_text(4))});
+    fs.add("foo.c", ARCHIVE_TIME, tlib_text({tlib_entry("1.2", january_text(2)), tlib_entry("1.4", january_text(4))}));
     tlib_declare("foo.c(lib 1.3) gone.c(lib)");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(tlib_time("foo.c"), 0u);
@@ -327,7 +333,7 @@ TEST_F(TlibTime, AFailedSelectionWarnsAndGivesNoTime) {
 }
 
 TEST_F(TlibTime, FileTimeAsksTheLibraryWhenNoArchiveGaveATime) {
-    fs.files["foo.c"] = tlib_text({tlib_entry("2", january_text(2))});
+    fs.add("foo.c", ARCHIVE_TIME, tlib_text({tlib_entry("2", january_text(2))}));
     pvcs_declare(".c_v(get)");
     tlib_declare(".c(lib)");
     EXPECT_EQ(file_time("foo.c"), january(2));

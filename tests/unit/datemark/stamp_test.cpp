@@ -15,6 +15,7 @@
 #include "platform/dostime.h"
 #include "platform/fs.h"
 #include "shared/omf.h"
+#include "support/faulty_file_system.h"
 
 namespace kivo {
 namespace {
@@ -54,72 +55,6 @@ Bytes big_module() {
     module.insert(module.end(), end.begin(), end.end());
     return module;
 }
-
-// Fails every write once the budget of bytes is spent, after writing as
-// much of the failing block as the budget still allows (a disk filling up).
-class FailingFile final : public OpenFile {
-public:
-    FailingFile(std::unique_ptr<OpenFile> inner, long& budget) : inner_(std::move(inner)), budget_(budget) {}
-    long read(void* buffer, std::size_t size) override { return inner_->read(buffer, size); }
-    bool write(const void* buffer, std::size_t size) override {
-        if (budget_ < 0 || static_cast<std::size_t>(budget_) >= size) {
-            if (budget_ >= 0) budget_ -= static_cast<long>(size);
-            return inner_->write(buffer, size);
-        }
-        if (budget_ > 0) inner_->write(buffer, static_cast<std::size_t>(budget_));
-        budget_ = 0;
-        return false;
-    }
-    bool seek(std::uint64_t offset) override { return inner_->seek(offset); }
-    std::optional<std::uint64_t> size() override { return inner_->size(); }
-    bool truncate(std::uint64_t size) override { return inner_->truncate(size); }
-    bool sync() override { return !refuse_sync_ && inner_->sync(); }
-    bool refuse_sync_ = false;
-
-private:
-    std::unique_ptr<OpenFile> inner_;
-    long& budget_;
-};
-
-// The real file system, with writes through opened files failing after
-// `budget` bytes (-1: never) and, if asked, the flush of a replacement
-// refused.
-class FaultyFileSystem final : public FileSystem {
-public:
-    FaultyFileSystem() { set_file_system(this); }
-    ~FaultyFileSystem() override { set_file_system(nullptr); }
-    long budget = -1;
-    bool refuse_sync = false;
-
-    std::string host_name(std::string_view name) override { return real().host_name(name); }
-    std::optional<FileStatus> status(std::string_view name) override { return real().status(name); }
-    std::optional<std::vector<DirEntry>> find(std::string_view d, std::string_view p) override {
-        return real().find(d, p);
-    }
-    std::optional<std::string> read_file(std::string_view name) override { return real().read_file(name); }
-    bool write_file(std::string_view name, std::string_view contents) override {
-        return real().write_file(name, contents);
-    }
-    std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override {
-        auto file = real().open(name, mode);
-        if (!file || mode == OpenMode::read) return file;
-        return std::make_unique<FailingFile>(std::move(file), budget);
-    }
-    bool remove_file(std::string_view name) override { return real().remove_file(name); }
-    bool rename_file(std::string_view from, std::string_view to) override { return real().rename_file(from, to); }
-    bool set_time(std::string_view name, FileTime time) override { return real().set_time(name, time); }
-    bool set_read_only(std::string_view name, bool ro) override { return real().set_read_only(name, ro); }
-    std::optional<std::string> current_directory() override { return real().current_directory(); }
-    bool change_directory(std::string_view name) override { return real().change_directory(name); }
-    std::unique_ptr<OpenFile> through_descriptor(int fd) override {
-        auto file = std::make_unique<FailingFile>(real().through_descriptor(fd), budget);
-        file->refuse_sync_ = refuse_sync;
-        return file;
-    }
-
-private:
-    static FileSystem& real() { return host_file_system(); }
-};
 
 class StampTest : public ::testing::Test {
 protected:
@@ -209,8 +144,8 @@ TEST_F(StampTest, AFailedInsertionLeavesTheFileByteForByteUnchanged) {
                          static_cast<long>(original.size()) + 9};
     for (long cut : cuts) {
         DirEntry entry = make("big.obj", original);
-        FaultyFileSystem faulty;
-        faulty.budget = cut;
+        testing::FaultyFileSystem faulty(host_file_system());
+        faulty.disk_space = cut;
         std::string out = stamp("big.obj", entry);
         bool in_stamp = cut >= static_cast<long>(head.size()) && cut < static_cast<long>(head.size()) + 10;
         EXPECT_EQ(out, in_stamp ? "KIVO datemark: big.obj: can't write timestamp\n"
@@ -225,7 +160,7 @@ TEST_F(StampTest, AFailedInsertionLeavesTheFileByteForByteUnchanged) {
 TEST_F(StampTest, AFailedFlushLeavesTheFileUnchanged) {
     Bytes original = concat({theadr("a.asm"), omf_record(0x8A, {0x00})});
     DirEntry entry = make("a.obj", original);
-    FaultyFileSystem faulty;
+    testing::FaultyFileSystem faulty(host_file_system());
     faulty.refuse_sync = true;
     EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: a.obj: can't make room for timestamp\n");
     EXPECT_EQ(contents("a.obj"), original);
@@ -247,8 +182,8 @@ TEST_F(StampTest, RewritesAnOlderStampInPlaceAndLeavesAnEqualOneAlone) {
     EXPECT_EQ(time_of("a.obj"), entry.status.time);
 
     // A second run writes nothing: a failing file system is never asked to.
-    FaultyFileSystem faulty;
-    faulty.budget = 0;
+    testing::FaultyFileSystem faulty(host_file_system());
+    faulty.disk_space = 0;
     entry = host_file_system().find(dir_, "a.obj")->at(0);
     EXPECT_EQ(stamp("a.obj", entry), "");
     EXPECT_EQ(contents("a.obj"), once);
@@ -258,8 +193,8 @@ TEST_F(StampTest, AFailedRewriteIsReported) {
     auto old_stamp = TimestampRecord{0x00, 0x40000000}.build();
     Bytes original = concat({theadr("a.asm"), Bytes(old_stamp.begin(), old_stamp.end())});
     DirEntry entry = make("a.obj", original);
-    FaultyFileSystem faulty;
-    faulty.budget = 0;
+    testing::FaultyFileSystem faulty(host_file_system());
+    faulty.disk_space = 0;
     EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: a.obj: can't write timestamp\n");
     EXPECT_EQ(contents("a.obj"), original);
 }

@@ -8,6 +8,7 @@
 #include "gendep/makefile_writer.h"
 #include "gendep_fixture.h"
 #include "platform/exclusive_file.h"
+#include "support/faulty_file_system.h"
 
 namespace kivo::gendep {
 using namespace kivo::testing;
@@ -161,54 +162,6 @@ TEST_F(GendepWriter, MoreThan8063NamesAreWarnedAndDropped) {
     EXPECT_EQ(lines.find(" h108063.h"), std::string::npos);
 }
 
-// Writes through the real file system, failing after a few bytes.
-class FailingWrites final : public FileSystem {
-public:
-    class File final : public OpenFile {
-    public:
-        explicit File(std::unique_ptr<OpenFile> inner) : inner_(std::move(inner)) {}
-        long read(void* b, std::size_t n) override { return inner_->read(b, n); }
-        bool write(const void* b, std::size_t n) override {
-            inner_->write(b, n < 4 ? n : 4);
-            errno = ENOSPC;
-            return false;
-        }
-        bool seek(std::uint64_t o) override { return inner_->seek(o); }
-        std::optional<std::uint64_t> size() override { return inner_->size(); }
-        bool truncate(std::uint64_t s) override { return inner_->truncate(s); }
-        bool sync() override { return inner_->sync(); }
-
-    private:
-        std::unique_ptr<OpenFile> inner_;
-    };
-    FileSystem& host = host_file_system();
-    std::string host_name(std::string_view n) override { return host.host_name(n); }
-    std::optional<FileStatus> status(std::string_view n) override { return host.status(n); }
-    std::optional<std::vector<DirEntry>> find(std::string_view d, std::string_view p) override {
-        return host.find(d, p);
-    }
-    std::optional<std::string> read_file(std::string_view n) override { return host.read_file(n); }
-    bool write_file(std::string_view n, std::string_view c) override {
-        host.write_file(n, c.substr(0, 4));
-        errno = ENOSPC;
-        return false;
-    }
-    std::unique_ptr<OpenFile> open(std::string_view n, OpenMode m) override {
-        auto inner = host.open(n, m);
-        if (!inner) return nullptr;
-        return std::make_unique<File>(std::move(inner));
-    }
-    bool remove_file(std::string_view n) override { return host.remove_file(n); }
-    bool rename_file(std::string_view f, std::string_view t) override { return host.rename_file(f, t); }
-    bool set_time(std::string_view n, FileTime t) override { return host.set_time(n, t); }
-    bool set_read_only(std::string_view n, bool r) override { return host.set_read_only(n, r); }
-    std::optional<std::string> current_directory() override { return host.current_directory(); }
-    bool change_directory(std::string_view n) override { return host.change_directory(n); }
-    std::unique_ptr<OpenFile> through_descriptor(int fd) override {
-        return std::make_unique<File>(host.through_descriptor(fd));
-    }
-};
-
 // The template's copy as gendep holds it: made exclusively, kept open.
 void hold_copy(std::string_view text) {
     TempFileResult made = create_exclusive_file("mfcopy");
@@ -235,8 +188,9 @@ TEST_F(GendepWriter, AFailedWriteLeavesTheOldMakefileAndNoStrayFiles) {
     hold_copy("SRCS = old.c\n");
     gendep_options().makefile_name = "makefile";
     define_list_macros();
-    FailingWrites failing;
-    set_file_system(&failing);
+    // The disk fills up after a few bytes.
+    FaultyFileSystem failing(host_file_system());
+    failing.disk_space = 4;
     ::testing::internal::CaptureStderr();
     try {
         write_makefile();

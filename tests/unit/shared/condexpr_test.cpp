@@ -13,40 +13,11 @@
 #include "shared/settings.h"
 #include "support/fake_environment.h"
 #include "support/fresh_run.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
 
 namespace kivo {
 namespace {
-
-// Only status() answers; conditions need nothing else.
-class StatusOnlyFileSystem final : public FileSystem {
-public:
-    std::map<std::string, FileStatus> entries;
-    void add(const std::string& name, bool directory, bool read_only, std::uint64_t size) {
-        FileStatus& st = entries[name];
-        st.is_directory = directory;
-        st.read_only = read_only;
-        st.size = size;
-        st.time = 1;
-    }
-
-    std::string host_name(std::string_view name) override { return std::string(name); }
-    std::optional<FileStatus> status(std::string_view name) override {
-        auto it = entries.find(std::string(name));
-        if (it == entries.end()) return std::nullopt;
-        return it->second;
-    }
-    std::optional<std::vector<DirEntry>> find(std::string_view, std::string_view) override { return std::nullopt; }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    bool write_file(std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
-    bool remove_file(std::string_view) override { return false; }
-    bool rename_file(std::string_view, std::string_view) override { return false; }
-    bool set_time(std::string_view, FileTime) override { return false; }
-    bool set_read_only(std::string_view, bool) override { return false; }
-    std::optional<std::string> current_directory() override { return std::nullopt; }
-    bool change_directory(std::string_view) override { return false; }
-};
 
 class ConditionTest : public ::testing::Test {
 protected:
@@ -55,12 +26,11 @@ protected:
         macro_define("CC", "cl", 0, PREC_MAKEFILE);
         macro_define("EMPTY", "", 0, PREC_MAKEFILE);
         macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);
-        fs.add(".", true, false, 4096);
-        fs.add("sub", true, false, 4096);
-        fs.add("main.c", false, false, 120);
-        fs.add("empty.h", false, false, 0);
-        fs.add("locked.c", false, true, 50);
-        fs.add("my file", false, false, 3);
+        fs.add_directory("sub", 1);
+        fs.add("main.c", 1, std::string(120, 'x'));
+        fs.add("empty.h", 1);
+        fs.add("locked.c", 1, std::string(50, 'x')).read_only = true;
+        fs.add("my file", 1, "abc");
     }
     void TearDown() override {
         set_file_system(nullptr);
@@ -78,7 +48,7 @@ protected:
         return "";
     }
 
-    StatusOnlyFileSystem fs;
+    testing::MemoryFileSystem fs;
     testing::FakeEnvironment env;
     testing::ScopedReporter reporter;
 };

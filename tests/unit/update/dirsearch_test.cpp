@@ -13,7 +13,7 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fresh_run.h"
-#include "update/memory_fs.h"
+#include "support/memory_file_system.h"
 
 namespace kivo {
 namespace {
@@ -24,101 +24,13 @@ const FileTime T1 = dos_time(2020, 1, 2, 3, 4, 6);
 const FileTime T2 = dos_time(2021, 5, 6, 7, 8, 10);
 const FileTime T3 = dos_time(2022, 9, 10, 11, 12, 14);
 
-// Files in a tree; directories exist where files lie below them. Names are
-// taken apart at `\` and `/`, and `.` and `..` components are resolved, so
-// `..\inc\foo.c` and `../inc/foo.c` are one file. Calls are counted.
-class TreeFileSystem final : public FileSystem {
-public:
-    std::map<std::string, FileTime, std::less<>> files;
-    FileTime directory_time = T1;
-    int status_calls = 0;
-    int find_calls = 0;
-
-    TreeFileSystem() { set_file_system(this); }
-    ~TreeFileSystem() override { set_file_system(nullptr); }
-
-    void add(const std::string& name, FileTime time) { files[canonical(name)] = time; }
-
-    static std::string canonical(std::string_view name) {
-        std::vector<std::string> parts;
-        std::string part;
-        auto flush = [&] {
-            if (part == "..") {
-                if (!parts.empty() && parts.back() != "..")
-                    parts.pop_back();
-                else
-                    parts.push_back(part);
-            } else if (!part.empty() && part != ".") {
-                parts.push_back(part);
-            }
-            part.clear();
-        };
-        for (char c : name) {
-            if (c == '\\' || c == '/')
-                flush();
-            else
-                part += c;
-        }
-        flush();
-        std::string out;
-        for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
-        return out;
-    }
-
-    bool is_directory(const std::string& path) const {
-        if (path.empty()) return true;
-        auto it = files.lower_bound(path + "/");
-        return it != files.end() && it->first.starts_with(path + "/");
-    }
-
-    std::string host_name(std::string_view name) override { return canonical(name); }
-    std::optional<FileStatus> status(std::string_view name) override {
-        ++status_calls;
-        std::string path = canonical(name);
-        FileStatus status;
-        if (auto it = files.find(path); it != files.end()) {
-            status.time = it->second;
-            return status;
-        }
-        if (!is_directory(path)) return std::nullopt;
-        status.is_directory = true;
-        status.time = directory_time;
-        return status;
-    }
-    std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view) override {
-        ++find_calls;
-        std::string dir = canonical(directory);
-        if (!is_directory(dir)) return std::nullopt;
-        std::string prefix = dir.empty() ? "" : dir + "/";
-        std::vector<DirEntry> entries;
-        std::string last;
-        for (const auto& [path, time] : files) {
-            if (!path.starts_with(prefix)) continue;
-            std::string rest = path.substr(prefix.size());
-            std::size_t slash = rest.find('/');
-            std::string entry = rest.substr(0, slash);
-            if (entry == last) continue;
-            last = entry;
-            DirEntry e{entry, {}};
-            e.status.is_directory = slash != std::string::npos;
-            e.status.time = e.status.is_directory ? directory_time : time;
-            entries.push_back(e);
-        }
-        return entries;
-    }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    bool write_file(std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<OpenFile> open(std::string_view, OpenMode) override { return nullptr; }
-    bool remove_file(std::string_view) override { return false; }
-    bool rename_file(std::string_view, std::string_view) override { return false; }
-    bool set_time(std::string_view, FileTime) override { return false; }
-    bool set_read_only(std::string_view, bool) override { return false; }
-    std::optional<std::string> current_directory() override { return std::string("/work"); }
-    bool change_directory(std::string_view) override { return false; }
-};
-
 class DirSearchTest : public ::testing::Test {
 protected:
+    DirSearchTest() {
+        fs.directory_time = T1;
+        fs.working_directory = "/work";
+    }
+
     testing::FreshRun<MakeRun> run;
 
     static void define(const char* name, const char* value) {
@@ -141,7 +53,7 @@ protected:
         return t ? t->found_path : "-";
     }
 
-    TreeFileSystem fs;
+    testing::MemoryFileSystem fs;
 };
 
 using Names = std::vector<std::string>;

@@ -5,7 +5,7 @@
 #include "make/core/targets.h"
 #include "make/update/filetime.h"
 #include "support/fresh_run.h"
-#include "update/memory_fs.h"
+#include "support/memory_file_system.h"
 
 namespace kivo {
 namespace {

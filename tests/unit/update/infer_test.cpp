@@ -14,7 +14,7 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fresh_run.h"
-#include "update/memory_fs.h"
+#include "support/memory_file_system.h"
 
 namespace kivo {
 namespace {
@@ -24,35 +24,6 @@ using testing::MemoryFileSystem;
 
 const FileTime SOME_TIME = dos_time(2020, 1, 2, 3, 4, 6);
 
-// Counts the status questions that reach the file system.
-class CountingFileSystem final : public FileSystem {
-public:
-    explicit CountingFileSystem(FileSystem& inner) : inner_(inner) { set_file_system(this); }
-    ~CountingFileSystem() override { set_file_system(&inner_); }
-    int status_calls = 0;
-
-    std::string host_name(std::string_view name) override { return inner_.host_name(name); }
-    std::optional<FileStatus> status(std::string_view name) override {
-        ++status_calls;
-        return inner_.status(name);
-    }
-    std::optional<std::vector<DirEntry>> find(std::string_view d, std::string_view p) override {
-        return inner_.find(d, p);
-    }
-    std::optional<std::string> read_file(std::string_view name) override { return inner_.read_file(name); }
-    bool write_file(std::string_view name, std::string_view text) override { return inner_.write_file(name, text); }
-    std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override { return inner_.open(name, mode); }
-    bool remove_file(std::string_view name) override { return inner_.remove_file(name); }
-    bool rename_file(std::string_view a, std::string_view b) override { return inner_.rename_file(a, b); }
-    bool set_time(std::string_view name, FileTime time) override { return inner_.set_time(name, time); }
-    bool set_read_only(std::string_view name, bool on) override { return inner_.set_read_only(name, on); }
-    std::optional<std::string> current_directory() override { return inner_.current_directory(); }
-    bool change_directory(std::string_view name) override { return inner_.change_directory(name); }
-
-private:
-    FileSystem& inner_;
-};
-
 class InferTest : public ::testing::Test {
 protected:
     void SetUp() override { fresh_run(); }
@@ -61,7 +32,7 @@ protected:
     void fresh_run() {
         run.fresh();
         memory.files.clear();
-        counting.status_calls = 0;
+        memory.status_calls = 0;
         suffix_list().entries = {".lib", ".exe", ".obj", ".c", ".asm"};
         rule(".c.obj");
         rule(".asm.obj");
@@ -96,7 +67,6 @@ protected:
 
     testing::FreshRun<MakeRun> run;
     MemoryFileSystem memory;
-    CountingFileSystem counting{memory};
 };
 
 TEST_F(InferTest, DirectRulesFollowTheSuffixList) {
@@ -356,20 +326,20 @@ TEST_F(InferTest, EachCandidateFileIsAskedForOncePerSearch) {
     for (int i = 0; i < 24; ++i) list.push_back(".s" + std::to_string(i));
     for (std::size_t to = 0; to < list.size(); ++to)
         for (std::size_t from = to + 1; from < list.size(); ++from) rule((list[from] + list[to]).c_str());
-    counting.status_calls = 0;
+    memory.status_calls = 0;
     EXPECT_EQ(find_implicit_prereq(ensure_target("x.s0")), nullptr);
-    EXPECT_EQ(counting.status_calls, 23);
+    EXPECT_EQ(memory.status_calls, 23);
 
     // A source at the far end is found by its direct rule.
     memory.add("y.s23", SOME_TIME);
-    counting.status_calls = 0;
+    memory.status_calls = 0;
     EXPECT_EQ(name_of(find_implicit_prereq(ensure_target("y.s0"))), "y.s23");
-    EXPECT_EQ(counting.status_calls, 23);
+    EXPECT_EQ(memory.status_calls, 23);
 
     // A file found once keeps its time in its record.
-    counting.status_calls = 0;
+    memory.status_calls = 0;
     find_implicit_prereq(ensure_target("y.s22"));
-    EXPECT_EQ(counting.status_calls, 0);
+    EXPECT_EQ(memory.status_calls, 0);
 }
 
 TEST_F(InferTest, Traces) {

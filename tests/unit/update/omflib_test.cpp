@@ -7,8 +7,8 @@
 #include "make/update/filetime.h"
 #include "make/update/omflib.h"
 #include "support/fresh_run.h"
+#include "support/memory_file_system.h"
 #include "update/library_image.h"
-#include "update/memory_fs.h"
 
 namespace kivo {
 namespace {

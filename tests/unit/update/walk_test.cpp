@@ -17,10 +17,10 @@
 #include "support/fake_command_runner.h"
 #include "support/fake_environment.h"
 #include "support/fresh_run.h"
+#include "support/memory_file_system.h"
 #include "support/recording_console.h"
 #include "support/test_host.h"
 #include "update/library_image.h"
-#include "update/memory_fs.h"
 
 namespace kivo {
 namespace {
