@@ -34,9 +34,9 @@ std::string take_name(const std::string& text, size_t& i) {
 
 }  // namespace
 
-void redirect(std::string& text) {
-    std::string kept;
-    bool error_onto_output = false;
+RedirectedLine split_redirections(const std::string& text) {
+    RedirectedLine line;
+    std::string& kept = line.text;
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
@@ -59,7 +59,7 @@ void redirect(std::string& text) {
         if (c == '<') {
             drop_trailing_blanks(kept);
             ++i;
-            open_or_stop(0, take_name(text, i), false, false);
+            line.redirections.push_back({0, take_name(text, i), false, false});
             continue;
         }
         if (c != '>') {
@@ -78,20 +78,26 @@ void redirect(std::string& text) {
         if (append) ++i;
         if (handle == 2 && text.compare(i, 2, "&1") == 0) {
             i += 2;
-            error_onto_output = true;
+            line.error_onto_output = true;
             continue;
         }
         if (i < text.size() && text[i] == '&') {
             ++i;
-            open_or_stop(1, take_name(text, i), true, append);
-            error_onto_output = true;
+            line.redirections.push_back({1, take_name(text, i), true, append});
+            line.error_onto_output = true;
             continue;
         }
-        open_or_stop(handle, take_name(text, i), true, append);
+        line.redirections.push_back({handle, take_name(text, i), true, append});
     }
-    if (error_onto_output && redirection_slots().error_onto_output() != RedirectResult::ok)
+    return line;
+}
+
+void redirect(std::string& text) {
+    RedirectedLine line = split_redirections(text);
+    for (const Redirection& r : line.redirections) open_or_stop(r.handle, r.name, r.output, r.append);
+    if (line.error_onto_output && redirection_slots().error_onto_output() != RedirectResult::ok)
         make_fatal("Internal error %d", 6);
-    text = std::move(kept);
+    text = std::move(line.text);
 }
 
 void undo_redirections() { redirection_slots().undo(); }

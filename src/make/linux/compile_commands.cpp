@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "make/core/builtin_state.h"
+#include "make/exec/redirect.h"
 #include "make/linux/json_text.h"
 #include "platform/command_tail.h"
 #include "platform/fs.h"
@@ -56,45 +57,13 @@ std::string absolute_in(std::string_view directory, std::string_view name) {
     return out + host;
 }
 
-// The line the program gets, by the runner's rules for redirections: a
-// `<`, `>`, `>>`, `2>`, `2>&1` or `>&` anywhere takes the name after it
-// out of the line, `\<` and `\>` stand for themselves, and a pipe starts
-// another program.
-std::string without_redirections(std::string_view text) {
-    std::string kept;
-    auto skip_name = [&](std::size_t& i) {
-        while (i < text.size() && is_white(text[i])) ++i;
-        while (i < text.size() && !is_white(text[i]) && text[i] != '<' && text[i] != '>') ++i;
-    };
-    auto drop_trailing_blanks = [&] {
-        while (!kept.empty() && is_white(kept.back())) kept.pop_back();
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (c == '|') break;
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>')) {
-            kept += text[i + 1];
-            i += 2;
-            continue;
-        }
-        if (c != '<' && c != '>') {
-            kept += c;
-            ++i;
-            continue;
-        }
-        if (c == '>' && !kept.empty() && kept.back() == '2') kept.pop_back();
-        drop_trailing_blanks();
-        ++i;
-        if (c == '>' && i < text.size() && text[i] == '>') ++i;
-        if (c == '>' && text.compare(i, 2, "&1") == 0) {
-            i += 2;
-            continue;
-        }
-        if (c == '>' && i < text.size() && text[i] == '&') ++i;
-        skip_name(i);
-        kept += ' ';
-    }
-    return kept;
+// The line the program gets: without the redirections, and up to a pipe,
+// which starts another program.
+std::string program_line(std::string_view line) {
+    std::string text = split_redirections(std::string(line)).text;
+    std::size_t pipe = text.find('|');
+    if (pipe != std::string::npos) text.resize(pipe);
+    return text;
 }
 
 }  // namespace
@@ -121,7 +90,7 @@ bool is_c_source(std::string_view name) {
 
 std::optional<CompileCommand> compile_command(std::string_view line, std::string_view implicit, std::string_view target,
                                               std::string_view directory, std::string_view compilers) {
-    std::vector<std::string> arguments = split_command_tail(without_redirections(line));
+    std::vector<std::string> arguments = split_command_tail(program_line(line));
     if (arguments.empty() || !is_compiler(arguments[0], compilers)) return std::nullopt;
     std::string source;
     if (is_c_source(implicit)) {
