@@ -47,7 +47,7 @@ struct Tree {
     void build(bool snapshot) {
         run.emplace();
         make_state().options.dir_snapshot = snapshot;
-        macro_define("VPATH", std::string(VPATH_TEXT), 0, PREC_MAKEFILE);
+        macro_define("VPATH", std::string(VPATH_TEXT), MF_NONE, PREC_MAKEFILE);
         Target* all = define_target("all", RuleColons::single);
         all->commands = new_shell_line("makefile", 1, "build $@");
         for (const std::string& name : names) add_prereq(all, name);

@@ -28,8 +28,8 @@ std::string long_value(std::size_t bytes) {
 }
 
 void setup(std::size_t bytes) {
-    macro_define("SEP", std::string(" "), 0, PREC_MAKEFILE);
-    macro_define("BIG", long_value(bytes), 0, PREC_MAKEFILE);
+    macro_define("SEP", std::string(" "), MF_NONE, PREC_MAKEFILE);
+    macro_define("BIG", long_value(bytes), MF_NONE, PREC_MAKEFILE);
 }
 
 void run(benchmark::State& state, const char* reference) {

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.files->add("y.h", "#if defined(X_H) && X_H > 0\n#include <stdio.h>\n#endif\n");
     host.cap->start_input();
     try {
-        macro_define(C_PREDEFINITION_MACRO, std::string(predefinitions), 0, PREC_MAKEFILE);
+        macro_define(C_PREDEFINITION_MACRO, std::string(predefinitions), MF_NONE, PREC_MAKEFILE);
         prepare_c_predefinitions();
         begin_c_source();
         (void)scan_c_file("a.c");

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MakeRun run;
     make_state().after_done = true;
     make_state().goals = {"all"};
-    macro_define("CC", "cl", 0, PREC_MAKEFILE);
-    macro_define("EMPTY", "", 0, PREC_MAKEFILE);
-    macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);
+    macro_define("CC", "cl", MF_NONE, PREC_MAKEFILE);
+    macro_define("EMPTY", "", MF_NONE, PREC_MAKEFILE);
+    macro_define("NOVALUE", std::nullopt, MF_NONE, PREC_MAKEFILE);
     ensure_target("main.c");
     try {
         (void)evaluate_condition(fuzzing::as_text(data, size));

@@ -44,15 +44,16 @@ void define_internal_macros(const std::string& argv0) {
     macro_define(".LIBRARY", std::string("$@"), dynamic_hidden, PREC_INTERNAL);
     macro_define(".MODULE", std::string("$%"), dynamic_hidden, PREC_INTERNAL);
     macro_define("MAKEFILE", std::string(), MF_MAKEFILE | MF_DYNAMIC, PREC_INTERNAL);
-    macro_define("d", std::string("defined"), 0, PREC_MAKEFILE);
-    macro_define("RETURN", std::string("\n"), 0, PREC_MAKEFILE);
-    macro_define("SPACE", std::string(" "), 0, PREC_MAKEFILE);
-    macro_define("status", std::string("none yet"), 0, PREC_INTERNAL);
-    macro_define("CWD", file_system().current_directory().value_or(""), 0, PREC_INTERNAL);
+    macro_define("d", std::string("defined"), MF_NONE, PREC_MAKEFILE);
+    macro_define("RETURN", std::string("\n"), MF_NONE, PREC_MAKEFILE);
+    macro_define("SPACE", std::string(" "), MF_NONE, PREC_MAKEFILE);
+    macro_define("status", std::string("none yet"), MF_NONE, PREC_INTERNAL);
+    macro_define("CWD", file_system().current_directory().value_or(""), MF_NONE, PREC_INTERNAL);
     OsVersion version = os_version();
-    macro_define("OSVERSION", std::to_string(version.major), 0, PREC_MAKEFILE);
-    macro_define("OSRELEASE", std::to_string(version.minor), 0, PREC_MAKEFILE);
-    macro_define("GENDEP", version.major > 2 ? program_base_name(argv0) : std::string("gendep"), 0, PREC_MAKEFILE);
+    macro_define("OSVERSION", std::to_string(version.major), MF_NONE, PREC_MAKEFILE);
+    macro_define("OSRELEASE", std::to_string(version.minor), MF_NONE, PREC_MAKEFILE);
+    macro_define("GENDEP", version.major > 2 ? program_base_name(argv0) : std::string("gendep"), MF_NONE,
+                 PREC_MAKEFILE);
 }
 
 void define_gendep_builtins() {
@@ -80,7 +81,7 @@ void define_gendep_builtins() {
         {"GENDEPVERSION", "307"},
         {"OS", "MSDOS"},
     };
-    for (const Definition& d : definitions) macro_define(d.name, std::string(d.value), 0, PREC_MAKEFILE);
+    for (const Definition& d : definitions) macro_define(d.name, std::string(d.value), MF_NONE, PREC_MAKEFILE);
 }
 
 void define_c_header_path() {
@@ -88,7 +89,7 @@ void define_c_header_path() {
     const char* flags = macro_lookup("GENDEP_CFLAGS", true) ? "GENDEP_CFLAGS" : "CFLAGS";
     const char* global = macro_lookup("GENDEP_CGLOBAL", true) ? "GENDEP_CGLOBAL" : "INCLUDE";
     std::string value = "$(@,D) $(" + std::string(flags) + ",M^[/-]I,S///) | $(" + global + ",;= )";
-    macro_define(".HDRPATH.c", value, 0, PREC_MAKEFILE);
+    macro_define(".HDRPATH.c", value, MF_NONE, PREC_MAKEFILE);
 }
 
 std::optional<std::string> find_init_file() {

@@ -280,7 +280,7 @@ void prepare_c_predefinitions() {
             if (model == 'H') text += " -DM_I86LM";
         }
         text += " $(CFLAGS:M^[-/][UD])";
-        macro_define(C_PREDEFINITION_MACRO, text, 0, PREC_ENVIRONMENT);
+        macro_define(C_PREDEFINITION_MACRO, text, MF_NONE, PREC_ENVIRONMENT);
     }
     const Macro* m = macro_lookup(C_PREDEFINITION_MACRO, true);
     if (!m || !m->value) return;

@@ -118,7 +118,7 @@ void process_words(const std::vector<std::string>& words, WordsOrigin origin) {
         const std::string& word = words[i];
         std::size_t equals = word.find('=');
         if (equals == std::string::npos) break;
-        macro_define(std::string_view(word).substr(0, equals), word.substr(equals + 1), 0, PREC_COMMAND_LINE);
+        macro_define(std::string_view(word).substr(0, equals), word.substr(equals + 1), MF_NONE, PREC_COMMAND_LINE);
     }
     if (i >= words.size()) return;
     GendepState& state = gendep_state();

@@ -25,7 +25,7 @@ void ask(const char* prompt, const char* name, const char* fallback) {
     if (!line->empty() && line->back() == '\r') line->pop_back();
     std::string_view answer = skip_white(*line);
     if (answer.empty()) return;
-    macro_define(name, std::string(answer), 0, PREC_INTERNAL);
+    macro_define(name, std::string(answer), MF_NONE, PREC_INTERNAL);
 }
 
 }  // namespace

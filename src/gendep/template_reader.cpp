@@ -91,9 +91,9 @@ void handle_definition(std::string_view text, std::size_t equals) {
     if (before == '+') {
         macro_append(text.substr(0, equals - 1), text.substr(equals + 1), PREC_MAKEFILE);
     } else if (before == ':') {
-        macro_define(text.substr(0, equals - 1), expand_text(value), 0, PREC_MAKEFILE);
+        macro_define(text.substr(0, equals - 1), expand_text(value), MF_NONE, PREC_MAKEFILE);
     } else {
-        macro_define(text.substr(0, equals), std::string(value), 0, PREC_MAKEFILE);
+        macro_define(text.substr(0, equals), std::string(value), MF_NONE, PREC_MAKEFILE);
     }
 }
 

@@ -97,7 +97,7 @@ void macro_append(std::string_view name, std::string_view text, std::int16_t pre
     text = text.substr(start);
     Macro* m = macro_lookup(name, true);
     if (!m) {
-        macro_define(name, std::string(text), 0, precedence);
+        macro_define(name, std::string(text), MF_NONE, precedence);
         return;
     }
     if (precedence < m->precedence) return;

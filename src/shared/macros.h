@@ -15,6 +15,7 @@ namespace kivo {
 struct Target;  // make's target record; macros such as `?` designate one
 
 // Macro flags.
+inline constexpr std::uint16_t MF_NONE = 0x0000;  // a plain macro
 inline constexpr std::uint16_t MF_EXPANDING = 0x0001;
 inline constexpr std::uint16_t MF_DYNAMIC = 0x0002;
 // Removed by an undef: found by no lookup until defined again.

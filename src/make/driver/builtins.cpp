@@ -96,20 +96,20 @@ void init_builtins(const char* argv0) {
     macro_define(".LIBRARY", "$@", DYNAMIC_HIDDEN, PREC_INTERNAL);
     macro_define(".MODULE", "$%", DYNAMIC_HIDDEN, PREC_INTERNAL);
     macro_define("MAKEFILE", "", MF_MAKEFILE | MF_DYNAMIC, PREC_INTERNAL);
-    macro_define("d", "defined", 0, PREC_MAKEFILE);
-    macro_define("RETURN", "\n", 0, PREC_MAKEFILE);
-    macro_define("SPACE", " ", 0, PREC_MAKEFILE);
-    d.status = macro_define("status", "none yet", 0, PREC_INTERNAL);
+    macro_define("d", "defined", MF_NONE, PREC_MAKEFILE);
+    macro_define("RETURN", "\n", MF_NONE, PREC_MAKEFILE);
+    macro_define("SPACE", " ", MF_NONE, PREC_MAKEFILE);
+    d.status = macro_define("status", "none yet", MF_NONE, PREC_INTERNAL);
     // The whole directory: a cut name would send commands elsewhere.
-    d.cwd = macro_define("CWD", file_system().current_directory().value_or(""), 0, PREC_INTERNAL);
+    d.cwd = macro_define("CWD", file_system().current_directory().value_or(""), MF_NONE, PREC_INTERNAL);
 
     BuiltinState& state = builtin_state();
     state.interpreter = environment().get("COMSPEC");
     state.interpreter_switch = get_switch_char() == '-' ? "-C" : "/C";
 
     OsVersion version = os_version();
-    macro_define("OSVERSION", std::to_string(version.major), 0, PREC_MAKEFILE);
-    macro_define("OSRELEASE", std::to_string(version.minor), 0, PREC_MAKEFILE);
+    macro_define("OSVERSION", std::to_string(version.major), MF_NONE, PREC_MAKEFILE);
+    macro_define("OSRELEASE", std::to_string(version.minor), MF_NONE, PREC_MAKEFILE);
     macro_define("MAKE", version.major < 3 ? std::string("make") : make_name_from(argv0 ? argv0 : "make"), MF_MAKE,
                  PREC_MAKEFILE);
 }

@@ -117,7 +117,7 @@ void apply_options(const std::vector<std::string>& words) {
         const std::string& word = words[i];
         size_t equals = word.find('=');
         if (equals != std::string::npos)
-            macro_define(std::string_view(word).substr(0, equals), word.substr(equals + 1), 0, PREC_COMMAND_LINE);
+            macro_define(std::string_view(word).substr(0, equals), word.substr(equals + 1), MF_NONE, PREC_COMMAND_LINE);
         else
             add_goal(word);
     }
@@ -171,7 +171,7 @@ std::string mflags_text() {
     return letters.empty() ? std::string() : "-" + letters;
 }
 
-void set_mflags() { macro_define("MFLAGS", mflags_text(), 0, PREC_INTERNAL); }
+void set_mflags() { macro_define("MFLAGS", mflags_text(), MF_NONE, PREC_INTERNAL); }
 
 void print_banner() {
     print_output("%s\n", MAKE_VERSION_LINE);

@@ -41,7 +41,7 @@ void define_marker_name() {
     std::string name = made.file->name();
     made.file.reset();
     file_system().remove_file(name);
-    macro_define("MAKE_ERR", name, 0, PREC_ENVIRONMENT);
+    macro_define("MAKE_ERR", name, MF_NONE, PREC_ENVIRONMENT);
 }
 
 void prepare_environment() {

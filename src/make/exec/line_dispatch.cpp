@@ -161,7 +161,7 @@ StatusWord run_do(Target* target, std::string_view rest, bool& handled) {
             saved.push_back({m, m->value, false});
             m->value = value;
         } else {
-            saved.push_back({macro_define(macro_name, value, 0, PREC_MAKEFILE), std::nullopt, true});
+            saved.push_back({macro_define(macro_name, value, MF_NONE, PREC_MAKEFILE), std::nullopt, true});
         }
     }
     StatusWord status = run_lines(target, other->commands);

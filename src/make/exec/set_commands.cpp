@@ -13,7 +13,7 @@ void set_line(std::string_view text) {
     size_t equals = text.find('=');
     if (equals == std::string_view::npos) return;
     // The line was expanded already: the value is taken as it stands.
-    macro_define(text.substr(0, equals), std::string(skip_white(text.substr(equals + 1))), 0, PREC_SET);
+    macro_define(text.substr(0, equals), std::string(skip_white(text.substr(equals + 1))), MF_NONE, PREC_SET);
 }
 
 void setenv_line(std::string_view text) {

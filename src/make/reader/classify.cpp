@@ -43,9 +43,9 @@ void define_macro(std::string_view text, std::size_t at) {
     if (op == '+') {
         macro_append(name.substr(0, at - 1), value, PREC_MAKEFILE);
     } else if (op == ':') {
-        macro_define(name.substr(0, at - 1), expand_text(skip_white(value)), 0, PREC_MAKEFILE);
+        macro_define(name.substr(0, at - 1), expand_text(skip_white(value)), MF_NONE, PREC_MAKEFILE);
     } else {
-        macro_define(name, std::string(skip_white(value)), 0, PREC_MAKEFILE);
+        macro_define(name, std::string(skip_white(value)), MF_NONE, PREC_MAKEFILE);
     }
     reader_state().current_targets.clear();
 }

@@ -95,7 +95,7 @@ void start_foreach(std::string_view argument, const ShellLine* head) {
     }
     const std::string& name = loop.words.front();
     loop.var = macro_lookup(name, true);
-    if (!loop.var) loop.var = macro_define(name, std::nullopt, 0, PREC_ENVIRONMENT);
+    if (!loop.var) loop.var = macro_define(name, std::nullopt, MF_NONE, PREC_ENVIRONMENT);
     loop.next_word = 1;
     next_value(loop);
 }

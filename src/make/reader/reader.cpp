@@ -72,7 +72,7 @@ void read_lines(LineReader& input, std::string_view name) {
     OpenMakefile open;
     unsigned saved_if_level = directive_state().if_level;
     const char* where = keep_name(name);
-    if (target_table().reading_init_file) macro_define("BUILTINS", std::string(where), 0, PREC_INTERNAL);
+    if (target_table().reading_init_file) macro_define("BUILTINS", std::string(where), MF_NONE, PREC_INTERNAL);
 
     SourceLocation& here = current_location();
     here.where = where;

@@ -366,7 +366,7 @@ CommandsResult run_target_commands(Target* p) {
         state.target_failed = true;
         return CommandsResult::not_made;
     }
-    internal_macro("status", 0)->value = "0";
+    internal_macro("status", MF_NONE)->value = "0";
     RunnerState& runner = runner_state();
     runner.executed = false;
     runner.reread = e & ATTR_REREAD;

@@ -99,8 +99,8 @@ TEST_F(PvcsDeclare, LookupTriesThePathThenItsFilePartThenItsExtension) {
 }
 
 TEST_F(PvcsDeclare, AnEmptyLineTurnsLookupsOffAndAnEmptyExpansionDoesNot) {
-    macro_define("NONE", std::string(""), 0, PREC_MAKEFILE);
-    macro_define("SUFFIX", std::string(".c_v"), 0, PREC_MAKEFILE);
+    macro_define("NONE", std::string(""), MF_NONE, PREC_MAKEFILE);
+    macro_define("SUFFIX", std::string(".c_v"), MF_NONE, PREC_MAKEFILE);
     pvcs_declare("$(SUFFIX)(get -r1.2)");
     ASSERT_EQ(pvcs_declarations().suffixes.size(), 1u);
     EXPECT_EQ(pvcs_declarations().suffixes[0].key, ".c_v");

@@ -114,7 +114,7 @@ TEST_F(CommandLineTest, MflagsValueAppliesOptionsDefinitionsAndGoals) {
 TEST_F(CommandLineTest, SetMflagsIsInternal) {
     apply({"-k"});
     set_mflags();
-    macro_define("MFLAGS", "-n", 0, PREC_MAKEFILE);
+    macro_define("MFLAGS", "-n", MF_NONE, PREC_MAKEFILE);
     EXPECT_EQ(value("MFLAGS"), "-k");
 }
 

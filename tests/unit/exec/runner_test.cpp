@@ -157,7 +157,7 @@ TEST_F(RunnerTest, AProgramThatCannotStartEndsMake) {
 }
 
 TEST_F(RunnerTest, DoRunsAnotherTargetsLinesWithMacrosSetForThem) {
-    macro_define("MODEL", std::string("small"), 0, PREC_MAKEFILE);
+    macro_define("MODEL", std::string("small"), MF_NONE, PREC_MAKEFILE);
     target("compile", {"sh -c cc-$(MODEL)"});
     Target* t = target("all", {"%do compile MODEL=large", "sh -c after-$(MODEL)", "%do nothing-here"});
     EXPECT_EQ(run(t), -1);

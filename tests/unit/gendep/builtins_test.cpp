@@ -36,12 +36,12 @@ TEST_F(GendepBuiltins, CHeaderPathFollowsTheFlagMacrosDefined) {
 
     run.fresh();
     env.variables["GENDEP_CGLOBAL"] = "/usr/include";
-    macro_define("GENDEP_CFLAGS", std::string("-I."), 0, PREC_MAKEFILE);
+    macro_define("GENDEP_CFLAGS", std::string("-I."), MF_NONE, PREC_MAKEFILE);
     define_c_header_path();
     EXPECT_EQ(value_of(".HDRPATH.c"), "$(@,D) $(GENDEP_CFLAGS,M^[/-]I,S///) | $(GENDEP_CGLOBAL,;= )");
 
     run.fresh();
-    macro_define(".HDRPATH.c", std::string("mine"), 0, PREC_MAKEFILE);
+    macro_define(".HDRPATH.c", std::string("mine"), MF_NONE, PREC_MAKEFILE);
     define_c_header_path();
     EXPECT_EQ(value_of(".HDRPATH.c"), "mine");
 }

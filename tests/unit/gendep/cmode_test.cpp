@@ -18,7 +18,7 @@ std::string value_of(const char* name) {
 }
 
 TEST_F(GendepCMode, PredefinitionsTheEarlierWordWins) {
-    macro_define(C_PREDEFINITION_MACRO, std::string("-DA=1 -DA=2 -UB -DB -DC -D -Xy -UD=1 D"), 0, PREC_MAKEFILE);
+    macro_define(C_PREDEFINITION_MACRO, std::string("-DA=1 -DA=2 -UB -DB -DC -D -Xy -UD=1 D"), MF_NONE, PREC_MAKEFILE);
     prepare_c_predefinitions();
     begin_c_source();
     EXPECT_EQ(value_of("A"), "1");

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gendep/command_line.h"
-#include "shared/options.h"
 #include "gendep_fixture.h"
+#include "shared/options.h"
 
 namespace kivo::gendep {
 using namespace kivo::testing;
@@ -74,7 +74,7 @@ TEST_F(GendepCommandLine, OptionsThenDefinitionsThenProjectWords) {
 TEST_F(GendepCommandLine, MacroWordsAreExpandedAndTheirProjectWordsReplaceEarlierOnes) {
     env.variables["GENDEP_FLAGS"] = "-b x.ini -z -l first.c";
     env.variables["GENDEP_SRCS"] = "-m $(PARTS)";
-    macro_define("PARTS", std::string("b.c c.c"), 0, PREC_MAKEFILE);
+    macro_define("PARTS", std::string("b.c c.c"), MF_NONE, PREC_MAKEFILE);
     EXPECT_TRUE(process_macro_words("GENDEP_FLAGS", WordsOrigin::flags_macro));
     EXPECT_TRUE(gendep_options().library);
     EXPECT_FALSE(gendep_options().init_file.has_value());

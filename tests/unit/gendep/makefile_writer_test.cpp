@@ -63,9 +63,9 @@ TEST_F(GendepWriter, HeaderListsAreLeftAloneWithoutDependencies) {
 
 TEST_F(GendepWriter, OnlyMacrosAboveTheTemplatesPrecedenceAreRewritten) {
     define_list_macros();
-    macro_define("CMD", std::string("cmd"), 0, PREC_COMMAND_LINE);
-    macro_define("MK", std::string("mk"), 0, PREC_MAKEFILE);
-    macro_define("DEST", std::string("bin"), 0, PREC_INTERNAL);
+    macro_define("CMD", std::string("cmd"), MF_NONE, PREC_COMMAND_LINE);
+    macro_define("MK", std::string("mk"), MF_NONE, PREC_MAKEFILE);
+    macro_define("DEST", std::string("bin"), MF_NONE, PREC_INTERNAL);
     const std::string copy =
         "SRCS = a.c \\\n  b.c # old\n"
         "SRCS += c.c\n"

@@ -35,7 +35,7 @@ TEST_F(GendepScan, VpathHeadersAreWrittenByName) {
     std::filesystem::create_directories("inc");
     write("inc/v.h", "");
     write("main.c", "#include \"v.h\"\n#include \"./v.h\"\n");
-    macro_define("VPATH", std::string("inc"), 0, PREC_MAKEFILE);
+    macro_define("VPATH", std::string("inc"), MF_NONE, PREC_MAKEFILE);
     setup_extensions();
     scan_state().kind = ScanKind::c;
     scan_state().header_path = ". inc";

@@ -57,7 +57,7 @@ TEST_F(GendepSearch, FindAlongTellsWhereTheFileWas) {
     write("inc/there.h", "");
     write("sys/std.h", "");
     write("sys/here.h", "");
-    macro_define("VPATH", std::string("inc"), 0, PREC_MAKEFILE);
+    macro_define("VPATH", std::string("inc"), MF_NONE, PREC_MAKEFILE);
     setup_extensions();
     SearchList dirs{make_search_dir("."), make_search_dir("inc"), make_search_dir("sys", true)};
 
@@ -88,9 +88,9 @@ TEST_F(GendepSearch, FindAlongTellsWhereTheFileWas) {
 }
 
 TEST_F(GendepSearch, VpathListsStartWithTheCurrentDirectory) {
-    macro_define("VPATH", std::string("a;b .\\c\\..\\d\\e"), 0, PREC_MAKEFILE);
-    macro_define("VPATH.c", std::string(". src"), 0, PREC_MAKEFILE);
-    macro_define("VPATH.h", std::string(""), 0, PREC_MAKEFILE);
+    macro_define("VPATH", std::string("a;b .\\c\\..\\d\\e"), MF_NONE, PREC_MAKEFILE);
+    macro_define("VPATH.c", std::string(". src"), MF_NONE, PREC_MAKEFILE);
+    macro_define("VPATH.h", std::string(""), MF_NONE, PREC_MAKEFILE);
     setup_extensions();
     auto paths = [](const SearchList& list) {
         std::string text;
@@ -137,8 +137,8 @@ TEST_F(GendepSearch, ExtensionRecordsFromTheBuiltIns) {
 }
 
 TEST_F(GendepSearch, ASecondBuildExtensionIsWarnedAndTheFirstStays) {
-    macro_define(".BUILD.obj", std::string(".c .asm"), 0, PREC_MAKEFILE);
-    macro_define(".BUILD.o", std::string(".c"), 0, PREC_MAKEFILE);
+    macro_define(".BUILD.obj", std::string(".c .asm"), MF_NONE, PREC_MAKEFILE);
+    macro_define(".BUILD.o", std::string(".c"), MF_NONE, PREC_MAKEFILE);
     ::testing::internal::CaptureStderr();
     setup_extensions();
     std::string errors = ::testing::internal::GetCapturedStderr();
@@ -149,9 +149,9 @@ TEST_F(GendepSearch, ASecondBuildExtensionIsWarnedAndTheFirstStays) {
 }
 
 TEST_F(GendepSearch, GendepSuffixWords) {
-    macro_define("GENDEP_SUFFIX", std::string(".cc:sC .hh:hC .o:o .s:sA .p:sP .ff:sF .x:sZ bad .q:q .r:"), 0,
+    macro_define("GENDEP_SUFFIX", std::string(".cc:sC .hh:hC .o:o .s:sA .p:sP .ff:sF .x:sZ bad .q:q .r:"), MF_NONE,
                  PREC_MAKEFILE);
-    macro_define(".HDR.ff", std::string("mine"), 0, PREC_MAKEFILE);
+    macro_define(".HDR.ff", std::string("mine"), MF_NONE, PREC_MAKEFILE);
     setup_extensions();
     const ExtensionRecord* cc = find_extension(".cc");
     ASSERT_NE(cc, nullptr);

@@ -86,7 +86,7 @@ TEST_F(GendepSourceLists, VpathSourcesAreListedByBareName) {
     std::filesystem::create_directories("other");
     write("src/a.c", "");
     write("other/b.c", "");
-    macro_define("VPATH", std::string("src"), 0, PREC_MAKEFILE);
+    macro_define("VPATH", std::string("src"), MF_NONE, PREC_MAKEFILE);
     build({"src/*.c", "other/b.c", "src/planned.c"});
     EXPECT_EQ(srcs(), "a.c other/b.c planned.c");
     EXPECT_EQ(objs(), "a.obj b.obj planned.obj");
@@ -98,7 +98,7 @@ TEST_F(GendepSourceLists, ExclusionsComeAfterAllAdditions) {
     write("b.c", "");
     write("test1.c", "");
     write("src/c.c", "");
-    macro_define("VPATH", std::string("src"), 0, PREC_MAKEFILE);
+    macro_define("VPATH", std::string("src"), MF_NONE, PREC_MAKEFILE);
     build({"^test?.c", "*.c", "src/c.c", "^src/c.c", "^B.C", "^nothing*.c"});
     EXPECT_EQ(srcs(), "a.c");
 }

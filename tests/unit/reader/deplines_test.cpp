@@ -258,7 +258,7 @@ TEST_F(DepLinesTest, MsCompatibleGoalsComeFromTheMakefiles) {
 }
 
 TEST_F(DepLinesTest, TargetMacrosInPrerequisites) {
-    macro_define("PROBE", std::string("ok"), 0, PREC_MAKEFILE);
+    macro_define("PROBE", std::string("ok"), MF_NONE, PREC_MAKEFILE);
     if (expand_text("$(PROBE)") != "ok") GTEST_SKIP() << "expansion of references not available";
     macro_define("@", std::string("outer"), MF_DYNAMIC | MF_HIDDEN, PREC_INTERNAL);
     read(

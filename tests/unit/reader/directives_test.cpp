@@ -164,7 +164,7 @@ protected:
             if (answer != DirectiveResult::ordinary) continue;
             if (text.rfind("set ", 0) == 0) {
                 std::size_t eq = text.find('=');
-                macro_define(text.substr(4, eq - 4), text.substr(eq + 1), 0, PREC_SET);
+                macro_define(text.substr(4, eq - 4), text.substr(eq + 1), MF_NONE, PREC_SET);
                 continue;
             }
             ran.push_back(text);
@@ -187,13 +187,13 @@ TEST_F(DirectiveRunning, ForeachGivesEachWordInTurn) {
 }
 
 TEST_F(DirectiveRunning, ForeachTakesOverAnExistingMacro) {
-    macro_define("v", std::string("old"), 0, PREC_COMMAND_LINE);
+    macro_define("v", std::string("old"), MF_NONE, PREC_COMMAND_LINE);
     EXPECT_EQ(run({"!foreach v new", "echo $(v)", "!end"}), (Names{"echo new"}));
     EXPECT_FALSE(macro_find("v")->value.has_value());
 }
 
 TEST_F(DirectiveRunning, WhileRepeatsWhileItsConditionHolds) {
-    macro_define("N", std::string("x"), 0, PREC_MAKEFILE);
+    macro_define("N", std::string("x"), MF_NONE, PREC_MAKEFILE);
     EXPECT_EQ(run({"@!while $(N) != xxx", "echo $(N)", "set N=$(N)x", "!end", "echo $(N)"}),
               (Names{"echo x", "echo xx", "echo xxx"}));
     EXPECT_EQ(run({"!while 0", "echo never", "!end"}), Names{});
@@ -214,7 +214,7 @@ TEST_F(DirectiveRunning, BreakLeavesAndContinueRepeats) {
               (Names{"echo a", "echo left at b"}));
     EXPECT_EQ(run({"!foreach v a b c", "!if $(v) == b", "!continue", "!endif", "echo $(v)", "!end"}),
               (Names{"echo a", "echo c"}));
-    macro_define("N", std::string(""), 0, PREC_MAKEFILE);
+    macro_define("N", std::string(""), MF_NONE, PREC_MAKEFILE);
     EXPECT_EQ(
         run({"!while '$(N)' != xxx", "set N=$(N)x", "!if $(N) == xx", "!continue", "!endif", "echo $(N)", "!end"}),
         (Names{"echo x", "echo xxx"}));
@@ -274,7 +274,7 @@ TEST_F(DirectiveRunning, StopsWithItsReports) {
 }
 
 TEST_F(DirectiveRunning, WhileConditionIsReportedAtItsLine) {
-    macro_define("C", std::string("1"), 0, PREC_MAKEFILE);
+    macro_define("C", std::string("1"), MF_NONE, PREC_MAKEFILE);
     std::string err = fatal_of([&] { run({"!while $(C)", "set C=1 ==", "!end"}); });
     EXPECT_EQ(err, "KIVO MAKE: makefile (line 1): test: string expected; got \"<end of line>\".  Stop.\n");
 }

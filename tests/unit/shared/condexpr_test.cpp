@@ -23,9 +23,9 @@ class ConditionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_file_system(&fs);
-        macro_define("CC", "cl", 0, PREC_MAKEFILE);
-        macro_define("EMPTY", "", 0, PREC_MAKEFILE);
-        macro_define("NOVALUE", std::nullopt, 0, PREC_MAKEFILE);
+        macro_define("CC", "cl", MF_NONE, PREC_MAKEFILE);
+        macro_define("EMPTY", "", MF_NONE, PREC_MAKEFILE);
+        macro_define("NOVALUE", std::nullopt, MF_NONE, PREC_MAKEFILE);
         fs.add_directory("sub", 1);
         fs.add("main.c", 1, std::string(120, 'x'));
         fs.add("empty.h", 1);

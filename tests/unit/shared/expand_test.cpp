@@ -135,7 +135,7 @@ TEST_F(ExpandTest, ReferencesThatDoubleEachOtherStopAtTheSizeLimit) {
 }
 
 TEST_F(ExpandTest, MacroWarningsReportUnknownNamesAndMissingValues) {
-    macro_define("EMPTY", std::nullopt, 0, PREC_MAKEFILE);
+    macro_define("EMPTY", std::nullopt, MF_NONE, PREC_MAKEFILE);
     EXPECT_EQ(expand_text("$(EMPTY)$(NOPE)"), "");
     EXPECT_TRUE(warnings().empty());
     shared_settings().debug_flags = DBG_MACRO_WARN;
@@ -163,9 +163,9 @@ TEST_F(ExpandTest, TenPendingModifierListsAreTheLimit) {
         run.fresh();
         for (int i = 0; i < levels; ++i) {
             std::string value = "$(M" + std::to_string(i + 1) + ",F)";
-            macro_define("M" + std::to_string(i), value, 0, PREC_MAKEFILE);
+            macro_define("M" + std::to_string(i), value, MF_NONE, PREC_MAKEFILE);
         }
-        macro_define("M" + std::to_string(levels), std::string("dir/end"), 0, PREC_MAKEFILE);
+        macro_define("M" + std::to_string(levels), std::string("dir/end"), MF_NONE, PREC_MAKEFILE);
     };
     chain(9);
     EXPECT_EQ(expand_text("$(M0,F)"), "end");  // ten lists

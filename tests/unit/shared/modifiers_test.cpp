@@ -50,7 +50,7 @@ class ModifierTable : public ModifierTest, public ::testing::WithParamInterface<
 
 TEST_P(ModifierTable, GivesTheExpectedText) {
     const ModifierCase& c = GetParam();
-    macro_define("CWD", "/work/proj", 0, PREC_INTERNAL);
+    macro_define("CWD", "/work/proj", MF_NONE, PREC_INTERNAL);
     EXPECT_EQ(apply_modifiers(c.text, c.list), c.expected);
     EXPECT_TRUE(reporter.recorder.warnings.empty()) << reporter.recorder.warnings.front();
 }
@@ -155,7 +155,7 @@ TEST_F(ModifierTest, CaseFoldingFollowsTheNameSetting) {
 }
 
 TEST_F(ModifierTest, DirectoryOfAPlainNameIsCwdUnderGlobalPath) {
-    macro_define("CWD", "/work/proj", 0, PREC_INTERNAL);
+    macro_define("CWD", "/work/proj", MF_NONE, PREC_INTERNAL);
     shared_settings().global_path = true;
     EXPECT_EQ(apply_modifiers("c.x sub/c.x", "D"), "/work/proj sub");
 }

@@ -34,7 +34,7 @@ protected:
     testing::FreshRun<MakeRun> run;
 
     static void define(const char* name, const char* value) {
-        macro_define(name, std::string(value), 0, PREC_MAKEFILE);
+        macro_define(name, std::string(value), MF_NONE, PREC_MAKEFILE);
     }
     // The search lists from the macros defined so far.
     static void setup(std::initializer_list<std::pair<const char*, const char*>> macros) {
