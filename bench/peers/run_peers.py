@@ -2,6 +2,7 @@
 """Times kmake against other build tools on the same synthetic projects.
 
     python3 bench/peers/run_peers.py [--sizes 1000,10000,20000,100000] [--runs 5]
+                                     [--scenarios peers,jobs,compile,curve]
 
 It first builds the bench preset (Release) unless --no-build is given, and
 needs GNU make, bmake and ninja on PATH (Debian: make, bmake, ninja-build). For each
@@ -22,6 +23,21 @@ and with as many threads as kmake's file-time prefetch uses. Once, apart
 from the sizes, `empty` times the start-up: an empty makefile, each sample
 the mean of a batch of back-to-back runs.
 
+Parallel builds, each group selectable with --scenarios (default: all):
+
+  peers    the scenarios above, for every size, and `empty`
+  jobs     20,000 trivial jobs from scratch (`touch $@`, which every make
+           starts directly, without a shell) at -j15, or -j(cores) on a
+           machine with fewer cores: kmake, GNU make, ninja
+  compile  a generated C project of 2,000 sources compiled and linked from
+           scratch with the system's gcc at -j(cores): kmake, GNU make, ninja
+  curve    the same project with kmake at -j 1, 2, 4, 8 and cores: the
+           speed-up over -j 1
+
+For these the tool's own CPU time (user + system of the make process
+itself, without its commands) is read from /proc while it is a zombie and
+reported per job: the scheduling overhead.
+
 The tools run round by round, interleaved (round 1 of every tool, then
 round 2...), so that load on a shared machine hits all of them alike; each
 ratio reported is the median of the per-round ratios, each time the median
@@ -36,6 +52,8 @@ import statistics
 import subprocess
 import sys
 import time
+
+import parallel_builds
 
 DIRS = 4
 HEADERS_PER_SOURCE = 3
@@ -254,17 +272,41 @@ def main():
     parser.add_argument("--results", default=os.path.join(os.path.dirname(__file__), "..", "RESULTS.md"))
     parser.add_argument("--only", help="comma-separated tool names")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
+    parser.add_argument("--scenarios", default=",".join(("peers",) + tuple(parallel_builds.GROUPS)),
+                        help="comma-separated groups to run: peers (every size), "
+                             + ", ".join(parallel_builds.GROUPS) + " (parallel builds)")
+    parser.add_argument("--parallel-runs", type=int, default=3, help="rounds of the parallel-build groups")
+    parser.add_argument("--jobs", type=int, default=parallel_builds.JOBS, help="trivial jobs of the jobs group")
+    parser.add_argument("--sources", type=int, default=parallel_builds.SOURCES,
+                        help="C sources of the compile and curve groups")
     args = parser.parse_args()
+    groups = args.scenarios.split(",")
+    unknown = [g for g in groups if g != "peers" and g not in parallel_builds.GROUPS]
+    if unknown:
+        sys.exit(f"unknown scenario group: {', '.join(unknown)}")
     top = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
     if not args.no_build:
         subprocess.run(["cmake", "--preset", "bench"], cwd=top, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "bench"], cwd=top, check=True, stdout=subprocess.DEVNULL)
-    missing = [t for t in ("make", "bmake", "ninja") if not shutil.which(t)]
+    missing = [t for t in ("make", "bmake", "ninja", "gcc") if not shutil.which(t)]
     if missing:
-        sys.exit(f"missing on PATH: {', '.join(missing)} (Debian: apt-get install make bmake ninja-build)")
+        sys.exit(f"missing on PATH: {', '.join(missing)} (Debian: apt-get install make bmake ninja-build gcc)")
     bin_dir = os.path.abspath(os.path.join(top, args.bin) if not os.path.isabs(args.bin) else args.bin)
     # MAKEOBJDIR: bmake would otherwise work inside the tree's obj/ directory.
     env = dict(os.environ, KIVOMAKECFG="", MAKEFLAGS="", MFLAGS="", LC_ALL="C", MAKEOBJDIR=".")
+    sections = {}
+    for group in groups:
+        if group in parallel_builds.GROUPS:
+            rows = parallel_builds.GROUPS[group](os.path.join(bin_dir, "kmake"), args.work, env, args.parallel_runs,
+                                                 args.jobs, args.sources)
+            sections[group] = parallel_builds.section(group, rows, args.parallel_runs)
+    if "peers" in groups:
+        sections["peers"] = run_peer_scenarios(args, bin_dir, env)
+    write_sections(sections, args.results)
+
+
+def run_peer_scenarios(args, bin_dir, env):
+    """The sequential scenarios for every size; returns their section."""
     all_tools = tools(bin_dir)
     if args.only:
         all_tools = {k: v for k, v in all_tools.items() if k in args.only.split(",") or k == "floor"}
@@ -299,16 +341,14 @@ def main():
             elif scenario == "scratch":
                 prepare, runs = remove_outputs(root, sources), min(args.runs, args.scratch_runs)
             summarise(n, scenario, measure_rounds(commands, root, env, runs, prepare), rows)
-    write_results(rows, args.results, args.runs)
+    return peer_section(rows, args.runs)
 
 
-def write_results(rows, path, runs):
+def peer_section(rows, runs):
     by = {(n, s, t): (m, p, r) for n, s, t, m, p, r in rows}
     sizes = sorted({r[0] for r in rows if r[0]})
     tool_order = ("kmake", "GNU make", "bmake", "ninja") + FLOORS
     lines = [
-        "# Peer comparison",
-        "",
         f"Last run: {datetime.date.today().isoformat()}, {os.cpu_count()} cores, {runs} rounds (the from-scratch "
         "scenario fewer), the tools interleaved round by round. Time: median of the rounds (whole processes); "
         "kmake ÷ tool: median of the per-round ratios; peak resident memory in MiB. Produced by "
@@ -346,9 +386,38 @@ def write_results(rows, path, runs):
         if a and b:
             growth.append(f"- {scenario}: {b[0] / a[0]:.1f}×")
     lines += growth + [""]
+    return "\n".join(lines)
+
+
+SECTION_ORDER = ("peers",) + tuple(parallel_builds.GROUPS)
+
+
+def write_sections(sections, path):
+    """Replaces the sections just measured in RESULTS.md and keeps the
+    others as they were, so that one group can be run alone. Each section
+    starts with a marker line; text before the first marker is the title."""
+    kept = {}
+    try:
+        with open(path) as f:
+            text = f.read()
+    except FileNotFoundError:
+        text = ""
+    parts = text.split("<!-- section: ")
+    if len(parts) == 1 and text.strip():
+        # A file from before the sections: all of it is the peer section.
+        kept["peers"] = text.split("\n", 1)[1].lstrip("\n") if text.startswith("# ") else text
+    for part in parts[1:]:
+        name, _, body = part.partition(" -->\n")
+        kept[name] = body
+    kept.update(sections)
+    out = ["# Peer comparison", "", "Produced by `python3 bench/peers/run_peers.py`; each section by its group "
+           "(`--scenarios`), the date in its first line.", ""]
+    for name in SECTION_ORDER:
+        if name in kept:
+            out.append(f"<!-- section: {name} -->\n{kept[name].rstrip()}\n")
     with open(path, "w") as f:
-        f.write("\n".join(lines))
-    print("\n".join(lines))
+        f.write("\n".join(out))
+    print("\n".join(out))
 
 
 if __name__ == "__main__":
