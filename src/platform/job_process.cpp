@@ -11,6 +11,7 @@
 
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
+#include "platform/signals.h"
 #include "platform/spawn.h"
 
 namespace kivo {
@@ -43,10 +44,19 @@ bool open_job_reports() {
 
 std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::function<JobReport()>& body) {
     std::fflush(nullptr);  // nothing buffered is written twice
+    // Started and registered as one step: an interrupt sent to make alone
+    // is passed on to every job process.
+    InterruptsHeld held;
     pid_t pid = ::fork();
     if (pid < 0) return std::nullopt;
-    if (pid > 0) return pid;
+    if (pid > 0) {
+        forward_interrupts_to(pid);
+        return pid;
+    }
     job_process = true;
+    // The other job processes are make's to tell, not this one's.
+    stop_forwarding_to_any();
+    ::sigprocmask(SIG_SETMASK, &held.child_mask(), nullptr);
     // The tokens are the parent's: this copy must never give them back.
     set_active_jobserver(nullptr);
     ::signal(SIGCHLD, SIG_DFL);

@@ -89,6 +89,10 @@ void stop_forwarding_to(int pid) {
     }
 }
 
+void stop_forwarding_to_any() {
+    for (auto& slot : forwarded_children) slot.store(0);
+}
+
 void stop_passing_interrupts_on() { passing_on = 0; }
 
 int last_interrupt_signal() { return latest_signal; }

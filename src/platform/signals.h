@@ -26,6 +26,8 @@ void default_interrupts();
 // forgotten (when it has been waited for).
 void forward_interrupts_to(int pid);
 void stop_forwarding_to(int pid);
+// Forgets every child registered (a copy of make that starts afresh).
+void stop_forwarding_to_any();
 
 // From now on interrupts are no longer passed on (a run that is finishing
 // lets its last commands, such as make's .AFTER, end by themselves).

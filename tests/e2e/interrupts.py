@@ -35,6 +35,13 @@ ENDLESS = """#!/bin/sh
 exec sleep 100000
 """
 
+# Like SLOW, for several at once: each leaves its own `NAME.started`.
+SLOW_NAMED = """#!/bin/sh
+echo half > "$1"
+: > "$1.started"
+exec sleep 30
+"""
+
 INTERRUPT_STATUS = 130
 
 
@@ -150,6 +157,33 @@ def make_command(s, make, precious=False, route="direct", how="group"):
         check(s.read("target") == b"half\n", "a precious target was not kept as it was")
         expected.append("target")
     s.leftovers(expected)
+
+
+def make_parallel(s, make, how="group"):
+    """An interrupt under -j with three jobs running (a direct command, a
+    group through a batch file, a response file): every half-made target
+    and every temporary file is gone, and .AFTER is not made. Sent to make
+    alone, the commands (which would wait for ever) get it passed on."""
+    slow = SLOW_NAMED if how == "group" else SLOW_NAMED.replace("sleep 30", "sleep 100000")
+    s.write("slow", slow, 0o755)
+    # Started with a response file, the linker sees no target name.
+    s.write("link", slow.replace("$1", "three"), 0o755)
+    targets = ["one", "two", "three"]
+    s.write("makefile", ".AFTER:\n\t@echo after\n"
+            "all: one two three\n\techo never\n"
+            "one:\n\tslow one\n"
+            "two:\n\t(slow two)\n"
+            "three:\n\tlink three " + "x" * 140 + "\n")
+    proc = s.start([make, "-j3"])
+    wait_for(lambda: all(os.path.exists(s.path(t + ".started")) for t in targets), "the three commands to start")
+    send(proc, how)
+    status, out, err = finish(proc)
+    want = exit_status_for(how)
+    check(status == want, f"exit status {status}, expected {want}; stderr: {err!r}")
+    check("after" not in out and "never" not in out, f".AFTER or a later command ran: {out!r}")
+    for t in targets:
+        check(f"Removing {t}" in err, f"{t} not removed: {err!r}")
+    s.leftovers(["link", "makefile", "slow"] + [t + ".started" for t in targets])
 
 
 def make_miser(s, make, how="group"):
@@ -293,6 +327,7 @@ def scenarios(bin_dir):
         yield f"{make}: a response file", make_command, (make, False, "response")
         yield f"{make}: .AFTER is made once", make_after_once, (make,)
         yield f"{make}: while reading", make_reading, (make,)
+        yield f"{make}: three jobs under -j", make_parallel, (make,)
         signals = ((signal.SIGINT, "SIGINT"), (signal.SIGTERM, "SIGTERM"), (signal.SIGHUP, "SIGHUP"))
         # The OS/2 build runs every line through the interpreter.
         routes = ("direct", "response") if make == "kmake" else ()
@@ -302,6 +337,7 @@ def scenarios(bin_dir):
             for route in routes:
                 yield f"{make}: {name} to make alone, a {route} command", make_command, (make, False, route, how)
         yield f"{make}: SIGTERM to make alone while reading", make_reading, (make, signal.SIGTERM)
+        yield f"{make}: SIGTERM to make alone, three jobs under -j", make_parallel, (make, signal.SIGTERM)
     for how, name in ((signal.SIGTERM, "SIGTERM"), (signal.SIGINT, "SIGINT")):
         yield f"kmake: {name} to make alone, the memory miser", make_miser, ("kmake", how)
     yield "kmake: the memory miser", make_miser, ("kmake",)

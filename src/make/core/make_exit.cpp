@@ -12,6 +12,7 @@ RunHooks& run_hooks() { return make_run().hooks; }
 
 void make_exit(int code) {
     ignore_interrupts();
+    if (run_hooks().end_jobs) run_hooks().end_jobs(code);
     stop_passing_interrupts_on();
     // An interrupt ends make with 130 for SIGINT, 128 + n for SIGTERM and
     // SIGHUP (the one that stopped the run, not one during .AFTER).

@@ -18,6 +18,9 @@ void count_interrupt();
 
 // Set by the run (MakeRun) when it is built.
 struct RunHooks {
+    // First of all under -j: inside a job process, reports the code to
+    // make and ends the job there; in make, waits for the running jobs.
+    void (*end_jobs)(int code) = nullptr;
     // What make_exit does before the process ends: .AFTER, the pending
     // batch files, the chained intermediates.
     void (*finish_run)(int code) = nullptr;

@@ -25,6 +25,7 @@ struct DirectiveState;
 struct LaunchState;
 struct LinuxOptions;
 struct LogFileList;
+struct ParallelState;
 struct ReaderState;
 struct RunnerState;
 struct SuffixList;
@@ -63,6 +64,7 @@ public:
     std::unique_ptr<HandleSlots> redirection_slots;
     std::unique_ptr<LinuxOptions> linux_options;
     std::unique_ptr<LinuxOutputsState> linux_outputs;
+    std::unique_ptr<ParallelState> parallel;
     // Where the command lines go instead of being run, and who watches the
     // walk (--compile-commands, --graph); none normally.
     CommandSink* command_sink = nullptr;

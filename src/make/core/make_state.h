@@ -9,6 +9,8 @@
 namespace kivo {
 
 inline constexpr std::size_t MAX_MAKEFILES = 20;
+// The most jobs -j asks for; larger numbers are taken as this.
+inline constexpr unsigned MAX_JOBS = 4096;
 
 struct MakeOptions {
     bool all_targets = false;                   // -a, -u

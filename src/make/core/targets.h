@@ -22,6 +22,8 @@ inline constexpr std::uint16_t ATTR_SILENT = 0x0020;
 inline constexpr std::uint16_t ATTR_MISER = 0x0040;
 inline constexpr std::uint16_t ATTR_CHAIN = 0x0080;
 inline constexpr std::uint16_t ATTR_IMPLICIT = 0x0100;
+// Under -j the target's commands run with nothing beside them.
+inline constexpr std::uint16_t ATTR_NOTPARALLEL = 0x0200;
 // Internal bits of attr_on.
 inline constexpr std::uint16_t ATTR_CHAINED = 0x4000;
 inline constexpr std::uint16_t ATTR_EXPLICIT = 0x8000;
@@ -47,6 +49,8 @@ struct ShellLine {
 struct PrereqLink {
     Target* target = nullptr;
     PrereqLink* next = nullptr;
+    // `.WAIT` stood before it: under -j it waits for the links before it.
+    bool wait_before = false;
 };
 
 // How a record was defined: only named so far (as a prerequisite, by a

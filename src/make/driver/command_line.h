@@ -7,8 +7,6 @@
 namespace kivo {
 
 inline constexpr const char* MAKE_OPTION_STRING = "ab:def:hHijknpqrstuzDM:m1#:V";
-// The most jobs -j asks for; larger numbers are taken as this.
-inline constexpr unsigned MAX_JOBS = 4096;
 inline constexpr std::size_t MFLAGS_MAX_WORDS = 511;
 
 // Applies every option of words[1..], then takes the remaining words as

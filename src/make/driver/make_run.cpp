@@ -15,6 +15,7 @@
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"
 #include "make/update/omflib.h"
+#include "make/update/parallel.h"
 #include "make/update/walk.h"
 #include "platform/handle_slots.h"
 
@@ -35,7 +36,8 @@ MakeRun::MakeRun()
       batch(std::make_unique<BatchState>()),
       redirection_slots(std::make_unique<HandleSlots>()),
       linux_options(std::make_unique<LinuxOptions>()),
-      linux_outputs(std::make_unique<LinuxOutputsState>()) {
+      linux_outputs(std::make_unique<LinuxOutputsState>()),
+      parallel(std::make_unique<ParallelState>()) {
     hooks.finish_run = finish_run;
     hooks.file_time = file_time;
     become_current();

@@ -20,6 +20,7 @@
 #include "make/update/dirsearch.h"
 #include "make/update/expansion_host.h"
 #include "make/update/file_time_prefetch.h"
+#include "make/update/parallel.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -91,6 +92,7 @@ void make_main(int argc, char** argv) {
     setup_response_targets();
     evaluate_make_tmp();
     setup_search_paths();
+    setup_parallel();
 
     if (state.options.print_database) print_database();
 

@@ -12,20 +12,29 @@ struct AttributeName {
 
 // Sorted by name: a lookup stops at the first name after the word.
 constexpr AttributeName attribute_names[] = {
-    {"CHAIN", ATTR_CHAIN},       {"IGNORE", ATTR_IGNORE}, {"IMPLICIT", ATTR_IMPLICIT},
-    {"MAKE", ATTR_MAKE},         {"MISER", ATTR_MISER},   {"PHONY", ATTR_PHONY},
-    {"PRECIOUS", ATTR_PRECIOUS}, {"REREAD", ATTR_REREAD}, {"SILENT", ATTR_SILENT},
+    {"CHAIN", ATTR_CHAIN},   {"IGNORE", ATTR_IGNORE},     {"IMPLICIT", ATTR_IMPLICIT},
+    {"MAKE", ATTR_MAKE},     {"MISER", ATTR_MISER},       {"NOTPARALLEL", ATTR_NOTPARALLEL},
+    {"PHONY", ATTR_PHONY},   {"PRECIOUS", ATTR_PRECIOUS}, {"REREAD", ATTR_REREAD},
+    {"SILENT", ATTR_SILENT},
 };
+}  // namespace
+
+namespace {
+std::uint16_t attribute_bit(std::string_view name) {
+    for (const AttributeName& entry : attribute_names) {
+        if (entry.name > name) break;
+        if (entry.name == name) return entry.bit;
+    }
+    return 0;
+}
 }  // namespace
 
 AttributeWord attribute_word(std::string_view word) {
     if (word.empty() || word[0] != '.') return {};
     bool off = word.substr(0, 3) == ".NO";
-    std::string_view name = word.substr(off ? 3 : 1);
-    for (const AttributeName& entry : attribute_names) {
-        if (entry.name > name) break;
-        if (entry.name == name) return {entry.bit, off};
-    }
+    if (std::uint16_t bit = attribute_bit(word.substr(off ? 3 : 1))) return {bit, off};
+    // .NOTPARALLEL begins like the off form of a word.
+    if (std::uint16_t bit = off ? attribute_bit(word.substr(1)) : 0) return {bit, false};
     return {};
 }
 

@@ -83,7 +83,17 @@ void add_prerequisites(Target* t, std::string_view text) {
         expanded = expand_text(text);
     }
     bool grouped = expanded.find('(') != std::string::npos;
-    for_each_name(expanded, grouped, [t](std::string_view name) { add_prereq(t, name); });
+    // `.WAIT` is no target: it marks the link that follows it.
+    bool wait = false;
+    for_each_name(expanded, grouped, [t, &wait](std::string_view name) {
+        if (name == ".WAIT") {
+            wait = true;
+            return;
+        }
+        PrereqLink* link = add_prereq(t, name);
+        if (wait && link == t->last_prereq) link->wait_before = true;
+        wait = false;
+    });
 }
 
 // Names beginning with `.` and a letter or digit (rules, special targets)

@@ -1,8 +1,10 @@
 #include "make/update/walk.h"
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "make/core/make_exit.h"
@@ -13,7 +15,10 @@
 #include "make/update/dirsearch.h"
 #include "make/update/filetime.h"
 #include "make/update/infer.h"
+#include "make/update/parallel.h"
+#include "make/update/scheduler.h"
 #include "make/update/walk_observer.h"
+#include "platform/signals.h"
 #include "shared/macros.h"
 
 namespace kivo {
@@ -79,7 +84,7 @@ bool all_prereqs_members(const Target* t) {
 // One target in the walk. The walk keeps these on its own stack rather
 // than the machine's, so a long chain of prerequisites cannot overflow it.
 struct Frame {
-    enum class Stage { prerequisites, implicit_made, decide, remake };
+    enum class Stage { prerequisites, implicit_made, decide, remake, commands_running, commands_done };
 
     Target* target = nullptr;  // T, the first record of its chain
     Target* parent = nullptr;
@@ -94,34 +99,65 @@ struct Frame {
     bool remake = false;
     Stage stage = Stage::prerequisites;
     std::array<SavedValue, DYNAMIC_COUNT> saved;
+
+    // Under -j a frame may wait off the stack while its prerequisites or
+    // its own commands are being made.
+    Frame* entered_by = nullptr;  // the frame whose prerequisite it is
+    std::vector<Frame*> waiters;  // frames told its time when it is done
+    unsigned pending = 0;         // its prerequisites still being made
+    CommandsResult made = CommandsResult::not_made;
+    bool on_stack = true;
+    bool suspended_once = false;
+    bool detached = false;  // its waiters were let go to break a cycle
 };
 
 class Walk {
 public:
+    explicit Walk(Scheduler* scheduler) : scheduler_(scheduler) {}
+
     FileTime run(Target* target, Target* parent) {
+        if (scheduler_) return run_parallel(target, parent);
         enter(target, parent);
-        while (!frames_.empty()) step();
+        while (!stack_.empty()) step();
         return result_;
     }
 
 private:
     MakeState& state_ = make_state();
     DynamicMacros macros_;
-    std::vector<Frame> frames_;
+    Scheduler* scheduler_;
+    std::deque<Frame> store_;
+    std::vector<Frame*> free_;
+    std::vector<Frame*> stack_;
     FileTime result_ = 0;
     bool has_result_ = false;
+    // Under -j: the frame of each target in progress, the frames whose
+    // wait is over, and the frame whose dynamic macros are in force.
+    std::unordered_map<Target*, Frame*> frame_of_;
+    std::deque<Frame*> resumable_;
+    const Frame* installed_ = nullptr;
 
     bool tracing() const { return state_.options.debug_trace; }
 
     void set_indent() { trace_indent() = 4 * walk_state().depth; }
 
+    Frame& new_frame() {
+        if (free_.empty()) return store_.emplace_back();
+        Frame* f = free_.back();
+        free_.pop_back();
+        *f = Frame{};
+        return *f;
+    }
+
     // A target met again gives its time at once. Otherwise its time is
     // found (from the parent for a chained intermediate, from the library for
     // a member, else from the file system), it is marked visited, the dynamic
     // macros are saved and set for it, and the first record of its chain
-    // begins. May push a frame (invalidating references into frames_).
+    // begins. Under -j a target whose frame waits off the stack makes the
+    // frame stepping now wait for it too.
     void enter(Target* t, Target* parent) {
         if (t->state & TS_VISITED) {
+            if (scheduler_ && wait_for_frame_in_progress(t)) return;
             if (tracing()) {
                 set_indent();
                 trace_target(t, parent);
@@ -143,7 +179,9 @@ private:
             ++walk_state().depth;
             set_indent();
         }
-        Frame& f = frames_.emplace_back();
+        Frame* entered_by = stack_.empty() ? nullptr : stack_.back();
+        Frame& f = new_frame();
+        stack_.push_back(&f);
         f.target = t;
         f.parent = parent;
         f.reference = t->time;
@@ -151,6 +189,11 @@ private:
         macros_.records[NEWER]->target = t;
         macros_.records[ALL]->target = t;
         set_target_name(t);
+        if (scheduler_) {
+            f.entered_by = entered_by;
+            frame_of_[t] = &f;
+            installed_ = &f;
+        }
         begin_record(f, t);
     }
 
@@ -198,10 +241,8 @@ private:
         f.stage = Frame::Stage::prerequisites;
     }
 
-    // A prerequisite (or the implicit one) has been made with time `made`.
-    void absorb(Frame& f, FileTime made) {
-        Target* q = f.waiting;
-        f.waiting = nullptr;
+    // A prerequisite q (or the implicit one) has been made with time `made`.
+    void absorb(Frame& f, Target* q, FileTime made) {
         copy_failure(f.record, q);
         if (newer(made, f.reference) && !is_phony(q)) {
             f.remake = true;
@@ -211,15 +252,20 @@ private:
     }
 
     void step() {
-        Frame& f = frames_.back();
+        Frame& f = *stack_.back();
         if (has_result_) {
             has_result_ = false;
-            absorb(f, result_);
+            Target* q = f.waiting;
+            f.waiting = nullptr;
+            absorb(f, q, result_);
             return;
         }
+        if (scheduler_ && installed_ != &f) install_context(f);
         switch (f.stage) {
             case Frame::Stage::prerequisites:
                 if (f.link) {
+                    // .WAIT: the names after it wait for the names before it.
+                    if (scheduler_ && f.link->wait_before && f.pending) return suspend(f);
                     PrereqLink* link = f.link;
                     f.link = link->next;
                     if (closes_cycle(f.record, link->target)) {
@@ -231,17 +277,25 @@ private:
                     enter(f.waiting, f.record);
                     return;
                 }
+                if (scheduler_ && f.pending) return suspend(f);
                 // With every link dropped it is decided as a record without
                 // prerequisites.
                 if (f.dropped && !f.record->prereqs && f.reference == 0) f.remake = true;
                 after_prerequisites(f);
                 return;
-            case Frame::Stage::implicit_made: return;  // absorb() moves on
+            case Frame::Stage::implicit_made:
+                if (scheduler_ && f.pending) return suspend(f);
+                return;  // absorb() moves on
             case Frame::Stage::decide:
                 if (state_.options.all_targets || f.phony) f.remake = true;
                 f.stage = Frame::Stage::remake;
                 return;
             case Frame::Stage::remake: finish_record(f); return;
+            case Frame::Stage::commands_running: return suspend(f);
+            case Frame::Stage::commands_done:
+                after_commands(f.record, f.made);
+                next_record(f);
+                return;
         }
     }
 
@@ -276,7 +330,13 @@ private:
             implicit_macro->value = f.implicit->file_name();
         else
             implicit_macro->value.reset();
-        if (f.remake) remake(p);
+        if (f.remake && !remake(f, p)) return;
+        next_record(f);
+    }
+
+    // The next record of the chain, or the end of the target.
+    void next_record(Frame& f) {
+        Target* p = f.record;
         if (p->next_colon) {
             begin_record(f, p->next_colon);
             return;
@@ -287,29 +347,47 @@ private:
             macros_.records[i]->value = std::move(f.saved[i].value);
             macros_.records[i]->target = f.saved[i].target;
         }
+        installed_ = nullptr;
         Target* parent = f.parent;
         FileTime time = p->time;
-        f.target->state &= static_cast<std::uint16_t>(~TS_IN_PROGRESS);
-        frames_.pop_back();
+        Target* made = f.target;
+        made->state &= static_cast<std::uint16_t>(~TS_IN_PROGRESS);
+        std::vector<Frame*> waiters = std::move(f.waiters);
+        bool detached = f.detached;
+        stack_.pop_back();
+        if (scheduler_) frame_of_.erase(made);
+        free_.push_back(&f);
         if (tracing()) {
             --walk_state().depth;
             set_indent();
             trace_target(p, parent);
         }
-        finish(time);
+        if (detached) return;
+        if (waiters.empty()) {
+            finish(time);
+            return;
+        }
+        for (Frame* w : waiters) tell_made(*w, made, time);
     }
 
     // A prerequisite that is being made further up the walk depends on
     // `record` itself: the link is reported, and the caller goes on as if it
     // were absent.
-    static bool closes_cycle(const Target* record, const Target* prerequisite) {
+    bool closes_cycle(const Target* record, const Target* prerequisite) const {
         if (!(prerequisite->state & TS_IN_PROGRESS)) return false;
+        // Under -j a target in progress off the stack is no ancestor.
+        if (scheduler_) {
+            auto found = frame_of_.find(const_cast<Target*>(prerequisite));
+            if (found != frame_of_.end() && !found->second->on_stack) return false;
+        }
         make_warning("Circular dependency `%s' <- `%s' dropped", record->file_name().c_str(),
                      prerequisite->file_name().c_str());
         return true;
     }
 
-    void remake(Target* p) {
+    // Whether the commands ran now; false when they were handed to the
+    // scheduler and the frame waits for them.
+    bool remake(Frame& f, Target* p) {
         if (WalkObserver* observer = walk_observer()) observer->remade(*p);
         if (!p->commands)
             if (Target* fallback = find_target(".DEFAULT")) p->commands = fallback->commands;
@@ -318,11 +396,22 @@ private:
                 ((p->state & TS_SUFFIXED) || p->colons == RuleColons::none))
                 make_fatal("Don't know how to make `%s'", p->file_name().c_str());
             p->time = current_time();
-            return;
+            return true;
         }
         std::uint16_t e = effective_attributes(*p);
         if (state_.options.query_only && !(e & ATTR_MAKE)) make_exit(1);
-        const CommandsResult made = run_target_commands(p);
+        if (scheduler_ && !(p->state & TS_FAILED)) {
+            f.stage = Frame::Stage::commands_running;
+            scheduler_->submit({p, &f, job_runs_alone(*p)});
+            suspend(f);
+            return false;
+        }
+        after_commands(p, run_target_commands(p));
+        return true;
+    }
+
+    void after_commands(Target* p, CommandsResult made) {
+        std::uint16_t e = effective_attributes(*p);
         if (made == CommandsResult::made) {
             p->time = current_time();
         } else if (made == CommandsResult::made_look_again) {
@@ -340,7 +429,122 @@ private:
 
     void finish(FileTime time) {
         result_ = time;
-        has_result_ = !frames_.empty();
+        has_result_ = !stack_.empty();
+    }
+
+    // The walk under -j: the frames whose prerequisites or commands are
+    // in progress wait off the stack; the stack is taken up again from
+    // the frames whose wait is over, and jobs are waited for when nothing
+    // else can go on.
+    FileTime run_parallel(Target* target, Target* parent) {
+        Scheduler& scheduler = *scheduler_;
+        scheduler.before_start = [this](void* owner) { install_context(*static_cast<Frame*>(owner)); };
+        state_.interrupt_count = 0;
+        InterruptHandler previous = set_interrupt_handler(count_interrupt);
+        enter(target, parent);
+        for (;;) {
+            while (!stack_.empty()) {
+                step();
+                if (state_.interrupt_count || scheduler.stop_code()) break;
+            }
+            if (state_.interrupt_count) stop_interrupted(scheduler);
+            if (std::optional<int> code = scheduler.stop_code()) {
+                scheduler.finish_running();
+                make_exit(*code);
+            }
+            if (!stack_.empty()) continue;
+            if (!resumable_.empty()) {
+                Frame* f = resumable_.front();
+                resumable_.pop_front();
+                f->on_stack = true;
+                stack_.push_back(f);
+                continue;
+            }
+            if (!scheduler.idle()) {
+                for (const JobDone& done : scheduler.wait()) job_done(done);
+                continue;
+            }
+            if (!break_cycle()) break;
+        }
+        if (previous)
+            set_interrupt_handler(previous);
+        else
+            default_interrupts();
+        return result_;
+    }
+
+    // An interrupt: every running job is told and waited for (each removes
+    // its half-made target and its temporary files); .AFTER is not made.
+    [[noreturn]] void stop_interrupted(Scheduler& scheduler) {
+        scheduler.interrupt_all();
+        state_.after_done = true;
+        make_exit(scheduler.stop_code().value_or(1));
+    }
+
+    void job_done(const JobDone& done) {
+        Frame& f = *static_cast<Frame*>(done.owner);
+        if (done.result.failed) done.target->state |= TS_FAILED;
+        if (done.result.failed) state_.target_failed = true;
+        f.made = static_cast<CommandsResult>(done.result.made);
+        f.stage = Frame::Stage::commands_done;
+        resumable_.push_back(&f);
+    }
+
+    // The frame leaves the stack until what it waits for is done; the
+    // first time, the frame that entered it waits for it.
+    void suspend(Frame& f) {
+        stack_.pop_back();
+        f.on_stack = false;
+        if (f.suspended_once) return;
+        f.suspended_once = true;
+        if (f.entered_by) {
+            f.waiters.push_back(f.entered_by);
+            ++f.entered_by->pending;
+        }
+    }
+
+    // A target met again while its frame waits off the stack: the frame
+    // stepping now waits for it too. A frame on the stack is an ancestor
+    // (a cycle): its time so far is taken, as in the sequential walk.
+    bool wait_for_frame_in_progress(Target* t) {
+        auto found = frame_of_.find(t);
+        if (found == frame_of_.end() || found->second->on_stack || stack_.empty()) return false;
+        Frame& waiter = *stack_.back();
+        found->second->waiters.push_back(&waiter);
+        ++waiter.pending;
+        if (waiter.stage == Frame::Stage::prerequisites) waiter.waiting = nullptr;
+        return true;
+    }
+
+    void tell_made(Frame& w, Target* made, FileTime time) {
+        absorb(w, made, time);
+        if (--w.pending == 0 && !w.on_stack) resumable_.push_back(&w);
+    }
+
+    // Frames that wait for each other in a cycle: the waiters of one are
+    // given its time so far, as the sequential walk would.
+    bool break_cycle() {
+        for (auto& [target, frame] : frame_of_) {
+            if (frame->on_stack || frame->waiters.empty()) continue;
+            std::vector<Frame*> waiters = std::move(frame->waiters);
+            frame->waiters.clear();
+            frame->detached = true;
+            for (Frame* w : waiters) tell_made(*w, target, target->time);
+            return true;
+        }
+        return false;
+    }
+
+    // The dynamic macros of the frame's target, for its next step or job.
+    void install_context(const Frame& f) {
+        set_target_name(f.target);
+        macros_.records[NEWER]->target = f.target;
+        macros_.records[ALL]->target = f.target;
+        if (f.implicit)
+            macros_.records[IMPLICIT]->value = f.implicit->file_name();
+        else
+            macros_.records[IMPLICIT]->value.reset();
+        installed_ = &f;
     }
 };
 
@@ -349,7 +553,7 @@ private:
 WalkObserver*& walk_observer() { return make_run().walk_observer; }
 
 FileTime update_target(Target* target, Target* parent) {
-    Walk walk;
+    Walk walk(parallel_scheduler());
     return walk.run(target, parent);
 }
 
@@ -366,7 +570,7 @@ CommandsResult run_target_commands(Target* p) {
         state.target_failed = true;
         return CommandsResult::not_made;
     }
-    internal_macro("status", MF_NONE)->value = "0";
+    internal_macro("status", MF_NONE)->value.emplace("0");
     RunnerState& runner = runner_state();
     runner.executed = false;
     runner.reread = e & ATTR_REREAD;

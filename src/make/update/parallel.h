@@ -1,0 +1,53 @@
+#pragma once
+// Parallel builds (-j): how many jobs run at once, the pool of tokens
+// shared with the other makes of the tree, and what must run alone.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "make/core/targets.h"
+
+namespace kivo {
+
+class Jobserver;
+class JobRunner;
+class Scheduler;
+
+// The part of the run that parallel builds keep.
+struct ParallelState {
+    ParallelState();
+    ~ParallelState();
+    ParallelState(const ParallelState&) = delete;
+    ParallelState& operator=(const ParallelState&) = delete;
+
+    unsigned jobs = 1;  // at most this many at once; 1: the sequential walk
+    std::unique_ptr<Jobserver> pool;
+    std::string makeflags;   // MAKEFLAGS for the children: the pool
+    bool set_lines = false;  // some command line uses %set or %setenv
+    bool stopped = false;    // make is ending: no more jobs
+    bool passing = false;    // children get the pool now
+    std::optional<std::string> saved_makeflags;
+    JobRunner* runner = nullptr;  // a test's runner; none: job processes
+    std::unique_ptr<JobRunner> process_runner;
+    std::unique_ptr<Scheduler> scheduler;
+};
+
+ParallelState& parallel_state();
+
+// After the makefiles are read: the number of jobs from -j, MFLAGS or the
+// pool a parent make passed in MAKEFLAGS (joining it, or making one).
+void setup_parallel();
+
+// The scheduler of the walk under -j; none when the walk runs one target
+// after another (no -j, -j 1, -n, -t, -q, or nothing that may run beside
+// anything else).
+Scheduler* parallel_scheduler();
+
+// Whether a target's commands must run with nothing beside them.
+bool job_runs_alone(const Target& target);
+
+// The pool and MAKEFLAGS handed on to the children of the commands that
+// run from now on (on), or no more (off: the previous MAKEFLAGS back).
+void pass_pool_to_children(bool on);
+
+}  // namespace kivo

@@ -1,0 +1,107 @@
+#include "make/update/scheduler.h"
+
+#include "platform/jobserver.h"
+
+namespace kivo {
+
+Scheduler::Scheduler(JobRunner& runner, Jobserver* pool, unsigned max_jobs)
+    : runner_(runner), pool_(pool), max_jobs_(max_jobs < 1 ? 1 : max_jobs) {}
+
+void Scheduler::submit(const JobRequest& request) {
+    if (stop_code_) return;
+    ready_.push_back(request);
+    std::vector<JobDone> none;
+    start_ready(false, none);
+}
+
+// Every make may run one job on its own; each further one needs a token.
+bool Scheduler::take_slot() {
+    if (running_.empty()) return true;
+    if (running_.size() >= max_jobs_) return false;
+    return !pool_ || pool_->try_take();
+}
+
+void Scheduler::give_back_spare_tokens() {
+    if (!pool_) return;
+    std::size_t needed = running_.empty() ? 0 : running_.size() - 1;
+    while (pool_->held() > needed) pool_->give_back();
+}
+
+void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
+    while (!ready_.empty() && !stop_code_) {
+        JobRequest& next = ready_.front();
+        if (next.alone) {
+            // It waits until nothing else runs, and nothing starts beside it.
+            if (!alone_too || !running_.empty()) return;
+            JobRequest request = next;
+            ready_.pop_front();
+            if (before_start) before_start(request.owner);
+            JobResult result = runner_.run_here(request.target);
+            if (result.ends_make) {
+                stop_code_ = result.ends_make;
+                ready_.clear();
+            }
+            done.push_back({request.owner, request.target, result});
+            continue;
+        }
+        if (!take_slot()) return;
+        JobRequest request = next;
+        ready_.pop_front();
+        if (before_start) before_start(request.owner);
+        std::optional<JobId> id = runner_.start(request.target);
+        if (id) {
+            running_.emplace(*id, request);
+            continue;
+        }
+        give_back_spare_tokens();
+        if (!running_.empty() || !alone_too) {
+            ready_.push_front(request);  // tried again when a job has ended
+            return;
+        }
+        // No job can be started at all: the commands run here.
+        JobResult result = runner_.run_here(request.target);
+        if (result.ends_make) {
+            stop_code_ = result.ends_make;
+            ready_.clear();
+        }
+        done.push_back({request.owner, request.target, result});
+    }
+}
+
+void Scheduler::ended(JobId id, const JobResult& result, std::vector<JobDone>& done) {
+    auto found = running_.find(id);
+    if (found == running_.end()) return;
+    JobRequest request = found->second;
+    running_.erase(found);
+    give_back_spare_tokens();
+    if (result.ends_make && !stop_code_) {
+        stop_code_ = result.ends_make;
+        ready_.clear();
+    }
+    done.push_back({request.owner, request.target, result});
+}
+
+std::vector<JobDone> Scheduler::wait() {
+    std::vector<JobDone> done;
+    start_ready(true, done);
+    if (!done.empty() || running_.empty()) return done;
+    bool wants_token = pool_ && !ready_.empty() && !ready_.front().alone && running_.size() < max_jobs_;
+    for (const auto& [id, result] : runner_.wait(wants_token ? pool_ : nullptr)) ended(id, result, done);
+    start_ready(false, done);
+    return done;
+}
+
+void Scheduler::finish_running() {
+    ready_.clear();
+    std::vector<JobDone> dropped;
+    while (!running_.empty())
+        for (const auto& [id, result] : runner_.wait(nullptr)) ended(id, result, dropped);
+}
+
+void Scheduler::interrupt_all() {
+    ready_.clear();
+    for (const auto& entry : running_) runner_.interrupt(entry.first);
+    finish_running();
+}
+
+}  // namespace kivo

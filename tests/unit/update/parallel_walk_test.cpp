@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "make/core/make_run.h"
+#include "make/core/make_state.h"
+#include "make/core/targets.h"
+#include "make/driver/startup.h"
+#include "make/update/dirsearch.h"
+#include "make/update/parallel.h"
+#include "make/update/scheduler.h"
+#include "make/update/walk.h"
+#include "platform/jobserver.h"
+#include "shared/location.h"
+#include "shared/macros.h"
+#include "shared/settings.h"
+#include "support/fresh_run.h"
+#include "support/test_host.h"
+#include "update/memory_fs.h"
+
+namespace kivo {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::ProcessExit;
+
+// Runs no command: it notes when jobs start and end, ends them when the
+// scheduler waits (the oldest first, or the newest first), and answers
+// what the test chose for each target.
+class FakeJobRunner final : public JobRunner {
+public:
+    std::vector<std::string> log;  // "start x", "end x", "here x"
+    std::size_t most_at_once = 0;
+    bool newest_first = false;
+    std::set<std::string> ending_make;  // their job fails without -k
+    std::set<std::string> failing;      // their job fails under -k
+    std::function<void(Target*)> on_start;
+
+    std::optional<JobId> start(Target* target) override {
+        log.push_back("start " + target->name);
+        if (on_start) on_start(target);
+        running.emplace_back(next_id, target);
+        most_at_once = std::max(most_at_once, running.size());
+        return next_id++;
+    }
+    JobResult run_here(Target* target) override {
+        log.push_back("here " + target->name);
+        EXPECT_TRUE(running.empty()) << target->name << " ran here beside other jobs";
+        if (on_start) on_start(target);
+        return result_for(target);
+    }
+    std::vector<std::pair<JobId, JobResult>> wait(const Jobserver*) override {
+        if (running.empty()) return {};
+        auto job = newest_first ? running.end() - 1 : running.begin();
+        std::pair<JobId, JobResult> ended{job->first, result_for(job->second)};
+        log.push_back("end " + job->second->name);
+        running.erase(job);
+        return {ended};
+    }
+    void interrupt(JobId) override {}
+
+    bool ended(const std::string& name) const {
+        return std::find(log.begin(), log.end(), "end " + name) != log.end() ||
+               std::find(log.begin(), log.end(), "here " + name) != log.end();
+    }
+    std::size_t position(const std::string& entry) const {
+        return static_cast<std::size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+    }
+
+    std::vector<std::pair<JobId, Target*>> running;
+
+private:
+    JobResult result_for(Target* target) const {
+        JobResult result;
+        result.made = 1;
+        if (ending_make.count(target->name)) result.ends_make = 2;
+        if (failing.count(target->name)) {
+            result.made = 0;
+            result.failed = true;
+        }
+        return result;
+    }
+    JobId next_id = 1;
+};
+
+class ParallelWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run.fresh();
+        fs.files.clear();
+        use_jobs(4);
+    }
+
+    void use_jobs(unsigned jobs, bool with_pool = false) {
+        ParallelState& state = parallel_state();
+        state.pool.reset();
+        state.jobs = jobs;
+        state.runner = &runner;
+        if (with_pool) state.pool = Jobserver::create(jobs);
+    }
+
+    Target* rule(const char* name, std::initializer_list<const char*> prereqs = {}, const char* command = "build",
+                 RuleColons colons = RuleColons::single) {
+        Target* t = define_target(name, colons);
+        for (const char* p : prereqs) {
+            if (std::string_view(p) == ".WAIT") {
+                wait_next = true;
+                continue;
+            }
+            PrereqLink* link = add_prereq(t, p);
+            link->wait_before = wait_next;
+            wait_next = false;
+        }
+        if (command) t->commands = new_shell_line("makefile", 1, command);
+        return t;
+    }
+
+    // Every job checks, when it starts, that its prerequisites have ended.
+    void check_prerequisites_first() {
+        runner.on_start = [this](Target* t) {
+            for (PrereqLink* l = t->prereqs; l; l = l->next)
+                if (l->target->commands)
+                    EXPECT_TRUE(runner.ended(l->target->name)) << t->name << " started before " << l->target->name;
+        };
+    }
+
+    int walk_to_exit(const char* goal) {
+        try {
+            update_target(ensure_target(goal), nullptr);
+        } catch (const ProcessExit& e) {
+            return e.code;
+        }
+        return -1;
+    }
+
+    testing::FreshRun<MakeRun> run;
+    MemoryFileSystem fs;
+    FakeJobRunner runner;
+    testing::ScopedExitTrap exit_trap;
+    bool wait_next = false;
+};
+
+TEST_F(ParallelWalkTest, ADiamondStartsEveryTargetAfterItsPrerequisitesWhateverOrderJobsEnd) {
+    for (bool newest_first : {false, true}) {
+        SetUp();
+        runner = FakeJobRunner{};
+        runner.newest_first = newest_first;
+        check_prerequisites_first();
+        rule("top", {"left", "right"});
+        rule("left", {"base", "leaf"});
+        rule("right", {"base"});
+        rule("base");
+        rule("leaf");
+        update_target(find_target("top"), nullptr);
+        EXPECT_EQ(std::count(runner.log.begin(), runner.log.end(), "start base"), 1);
+        EXPECT_EQ(runner.log.back(), "end top");
+        EXPECT_EQ(runner.log.size(), 10u);
+        // base and leaf were both in flight before either ended.
+        EXPECT_LT(runner.position("start leaf"), runner.position("end base"));
+        EXPECT_TRUE(make_state().made_something);
+    }
+}
+
+TEST_F(ParallelWalkTest, ThePoolCapsTheJobsAndGetsEveryTokenBack) {
+    use_jobs(3, true);
+    rule("all", {"a", "b", "c", "d", "e", "f"});
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) rule(name);
+    update_target(find_target("all"), nullptr);
+    EXPECT_EQ(runner.most_at_once, 3u);
+    Jobserver& pool = *parallel_state().pool;
+    EXPECT_EQ(pool.held(), 0u);
+    EXPECT_TRUE(pool.try_take());
+    EXPECT_TRUE(pool.try_take());
+    EXPECT_FALSE(pool.try_take());
+}
+
+TEST_F(ParallelWalkTest, JobsThatMustRunAloneWaitForTheOthersAndNothingStartsBesideThem) {
+    rule("all", {"a", "s", "b", "n", "c"});
+    rule("a");
+    rule("s", {}, "%set X=1");
+    rule("b");
+    rule("n")->attr_on |= ATTR_NOTPARALLEL;
+    rule("c");
+    update_target(find_target("all"), nullptr);
+    EXPECT_EQ(runner.log, (std::vector<std::string>{"start a", "end a", "here s", "start b", "end b", "here n",
+                                                    "start c", "end c", "start all", "end all"}));
+}
+
+TEST_F(ParallelWalkTest, AFailureWithoutKeepGoingStartsNothingMoreAndWaitsForTheRunningJobs) {
+    use_jobs(2);
+    runner.ending_make = {"bad"};
+    rule("all", {"bad", "slow", "later"});
+    rule("bad");
+    rule("slow");
+    rule("later");
+    EXPECT_EQ(walk_to_exit("all"), 2);
+    EXPECT_EQ(runner.log, (std::vector<std::string>{"start bad", "start slow", "end bad", "end slow"}));
+}
+
+TEST_F(ParallelWalkTest, UnderKeepGoingOnlyWhatDependsOnTheFailureIsLeftUnmade) {
+    make_state().options.keep_going = true;
+    runner.failing = {"bad"};
+    rule("all", {"uses_bad", "other"});
+    rule("uses_bad", {"bad", "other"});
+    rule("bad");
+    rule("other");
+    ::testing::internal::CaptureStderr();
+    update_target(find_target("all"), nullptr);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("`uses_bad' unmade because of prerequisite errors"), std::string::npos) << err;
+    EXPECT_TRUE(runner.ended("other"));
+    EXPECT_FALSE(runner.ended("uses_bad"));
+    EXPECT_FALSE(runner.ended("all"));
+    EXPECT_TRUE(find_target("all")->state & TS_FAILED);
+}
+
+TEST_F(ParallelWalkTest, WaitAndDoubleColonRecordsKeepTheirOrder) {
+    check_prerequisites_first();
+    rule("all", {"a", "b", ".WAIT", "c"}, nullptr);
+    rule("a");
+    rule("b");
+    rule("c");
+    Target* first = rule("x", {"a"}, "first", RuleColons::double_colon);
+    rule("x", {"c"}, "second", RuleColons::double_colon);
+    ASSERT_TRUE(first->next_colon);
+    update_target(find_target("all"), nullptr);
+    EXPECT_LT(runner.position("end a"), runner.position("start c"));
+    EXPECT_LT(runner.position("end b"), runner.position("start c"));
+    EXPECT_LT(runner.position("start b"), runner.position("end a"));  // a and b at once
+
+    // The second record of x starts only when the first has ended.
+    runner = FakeJobRunner{};
+    update_target(find_target("x"), nullptr);
+    EXPECT_EQ(runner.log, (std::vector<std::string>{"start x", "end x", "start x", "end x"}));
+}
+
+TEST_F(ParallelWalkTest, ACycleEndsLikeTheSequentialWalk) {
+    // a -> b -> a, with b also waiting for a job: the walk must not hang.
+    rule("a", {"b"});
+    rule("b", {"slow", "a"});
+    rule("slow");
+    update_target(find_target("a"), nullptr);
+    EXPECT_TRUE(runner.ended("a"));
+    EXPECT_TRUE(runner.ended("b"));
+}
+
+}  // namespace
+}  // namespace kivo
