@@ -20,8 +20,8 @@
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fresh_run.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
-#include "update/memory_fs.h"
 
 namespace kivo {
 namespace {
