@@ -7,11 +7,13 @@
 //
 // Record needs `std::string name`, which must not change once inserted
 // (the table keys on it). The table does not own records.
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "shared/names.h"
@@ -24,13 +26,15 @@ class NameTable {
 public:
     // The newest record whose name equals `name` under names_equal.
     Record* find(std::string_view name) const {
-        auto it = by_folded_.find(name);
+        auto it = by_folded_.find(FoldedKey::of(name));
         if (it == by_folded_.end()) return nullptr;
         const Chain& chain = it->second;
         // The lookup compared without case already; that is the answer
         // unless names are compared exactly.
         if (shared_settings().ignore_case || chain.newest->name == name) return chain.newest;
-        for (auto r = chain.older.rbegin(); r != chain.older.rend(); ++r)
+        if (chain.older == 0) return nullptr;
+        const std::vector<Record*>& older = older_[chain.older - 1];
+        for (auto r = older.rbegin(); r != older.rend(); ++r)
             if (names_equal((*r)->name, name)) return *r;
         return nullptr;
     }
@@ -38,9 +42,15 @@ public:
     // Inserts at the head of its chain; the caller has checked that no
     // equal name is present.
     void insert(Record* record) {
-        auto [it, fresh] = by_folded_.try_emplace(std::string_view(record->name));
+        auto [it, fresh] = by_folded_.try_emplace(FoldedKey::of(record->name));
         Chain& chain = it->second;
-        if (!fresh) chain.older.push_back(chain.newest);
+        if (!fresh) {
+            if (chain.older == 0) {
+                older_.emplace_back();
+                chain.older = static_cast<std::uint32_t>(older_.size());
+            }
+            older_[chain.older - 1].push_back(chain.newest);
+        }
         chain.newest = record;
         creation_order_.push_back(record);
     }
@@ -64,30 +74,40 @@ public:
     }
 
 private:
-    // Lookups hash and compare the folded spelling without making a copy.
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            std::size_t h = 1469598103934665603ull;
-            for (char c : name) h = (h ^ static_cast<unsigned char>(fold_case(c))) * 1099511628211ull;
-            return h;
+    // A name with the hash of its folded spelling, computed once: the
+    // table compares hashes before it compares names, and growing it
+    // never hashes a name again. The text is the first record's own name.
+    struct FoldedKey {
+        const char* text = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t hash = 0;
+
+        static FoldedKey of(std::string_view name) {
+            std::uint32_t h = 2166136261u;
+            for (char c : name) h = (h ^ static_cast<unsigned char>(fold_case(c))) * 16777619u;
+            return {name.data(), static_cast<std::uint32_t>(name.size()), h};
         }
+        std::string_view view() const { return {text, size}; }
     };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return equal_ignoring_case(a, b); }
+    struct KeyHash {
+        std::size_t operator()(const FoldedKey& key) const { return key.hash; }
+    };
+    struct KeyEqual {
+        bool operator()(const FoldedKey& a, const FoldedKey& b) const {
+            return a.hash == b.hash && equal_ignoring_case(a.view(), b.view());
+        }
     };
 
     // Names that differ only in case share a chain: the newest first, then
-    // the older ones (oldest first), as a chained table would find them.
+    // the older ones (oldest first, kept aside as they are rare), as a
+    // chained table would find them.
     struct Chain {
         Record* newest = nullptr;
-        std::vector<Record*> older;
+        std::uint32_t older = 0;  // 1 + index into older_; 0: none
     };
 
-    // Keyed on the first record's own name; the hash and the comparison
-    // fold case, so any spelling finds the chain.
-    std::unordered_map<std::string_view, Chain, FoldedHash, FoldedEqual> by_folded_;
+    boost::unordered_flat_map<FoldedKey, Chain, KeyHash, KeyEqual> by_folded_;
+    std::vector<std::vector<Record*>> older_;
     std::vector<Record*> creation_order_;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 // Target records, prerequisite links, shell lines and the target table.
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/dostime.h"
@@ -87,7 +88,7 @@ struct LinkKeyHash {
 struct TargetTable {
     std::deque<Target> records;  // stable addresses; never removed
     std::deque<PrereqLink> links;
-    std::unordered_map<LinkKey, PrereqLink*, LinkKeyHash> link_index;  // links of long prerequisite lists
+    boost::unordered_flat_map<LinkKey, PrereqLink*, LinkKeyHash> link_index;  // links of long prerequisite lists
     std::deque<ShellLine> lines;
     NameTable<Target> index;
     std::uint16_t global_attributes = ATTR_CHAIN | ATTR_IMPLICIT;
