@@ -63,7 +63,7 @@ def parse_dependency_lines(text, object_suffix):
     return deps
 
 
-def best_time(runs, commands, cwd, stdin=None):
+def best_time(runs, commands, cwd, stdin=None, env=None):
     """Best total time of running the commands one after the other."""
     best = None
     output = None
@@ -71,7 +71,7 @@ def best_time(runs, commands, cwd, stdin=None):
         start = time.perf_counter()
         outputs = []
         for command in commands:
-            result = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, text=True)
+            result = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, text=True, env=env)
             if result.returncode != 0:
                 sys.exit(f"{command[0]} failed ({result.returncode}):\n{result.stderr}")
             outputs.append(result.stdout)
@@ -100,9 +100,11 @@ def main():
         batches = [sources[i:i + MAKEDEPEND_BATCH] for i in range(0, len(sources), MAKEDEPEND_BATCH)]
         md_time, md_out = best_time(
             args.runs, [["makedepend", "-f-", "-o.obj", "-I.", "-Y", "--"] + b for b in batches], root)
-        env_free = ["env", "-i", "PATH=/usr/bin:/bin", "KIVOMAKECFG="]
+        # A clean environment given directly: an `env` process in front
+        # would add its own start-up to gendep's time.
+        env_free = {"PATH": "/usr/bin:/bin", "KIVOMAKECFG": ""}
         gd_time, gd_out = best_time(
-            args.runs, [env_free + [gendep, "-#1024", "-q", "-f", "-", "-t", "-"] + sources], root, stdin="")
+            args.runs, [[gendep, "-#1024", "-q", "-f", "-", "-t", "-"] + sources], root, stdin="", env=env_free)
 
         md = parse_dependency_lines(md_out, ".obj")
         gd = parse_dependency_lines(gd_out, ".obj")

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "allocation_counter.h"
 #include "make/core/make_run.h"
 #include "make/core/make_state.h"
 #include "make/core/targets.h"
@@ -34,13 +35,20 @@ std::string makefile_text(std::size_t count) {
 void BM_ReadMakefile(benchmark::State& state) {
     std::string text = makefile_text(static_cast<std::size_t>(state.range(0)));
     std::optional<MakeRun> run;
+    std::size_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         run.emplace();
         state.ResumeTiming();
+        std::size_t before = allocations_so_far();
         read_stream(text, "makefile");
+        allocations += allocations_so_far() - before;
     }
     state.counters["links"] = static_cast<double>(target_table().links.size());
+    // Allocations per prerequisite named: records, links and the table's
+    // growth, no copy of each word.
+    state.counters["allocs/link"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * target_table().links.size());
     state.counters["bytes"] = static_cast<double>(text.size());
     state.SetComplexityN(state.range(0));
 }
