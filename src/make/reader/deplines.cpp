@@ -15,6 +15,7 @@
 #include "shared/expand.h"
 #include "shared/location.h"
 #include "shared/macros.h"
+#include "shared/settings.h"
 #include "shared/words.h"
 
 namespace kivo {
@@ -76,13 +77,22 @@ void for_each_name(std::string_view expanded, bool grouped, F&& use) {
     }
 }
 
+// A text without the macro character is its own expansion: it is used as
+// it stands, without a copy and without setting `@` for it.
+bool needs_expansion(std::string_view text) {
+    const char mc = shared_settings().macro_char;
+    return mc != '\0' && text.find(mc) != std::string_view::npos;
+}
+
 void add_prerequisites(Target* t, std::string_view text) {
-    std::string expanded;
-    {
+    std::string expansion;
+    std::string_view expanded = text;
+    if (needs_expansion(text)) {
         TargetMacros macros(*t);
-        expanded = expand_text(text);
+        expansion = expand_text(text);
+        expanded = expansion;
     }
-    bool grouped = expanded.find('(') != std::string::npos;
+    bool grouped = expanded.find('(') != std::string_view::npos;
     // `.WAIT` is no target: it marks the link that follows it.
     bool wait = false;
     for_each_name(expanded, grouped, [t, &wait](std::string_view name) {
@@ -108,8 +118,13 @@ bool may_be_default(const Target& t) {
 }  // namespace
 
 void do_dependency_line(std::string_view targets_text, std::string_view prerequisites, RuleColons kind) {
-    std::string targets = expand_text(targets_text);
-    bool grouped = targets.find('(') != std::string::npos;
+    std::string expansion;
+    std::string_view targets = targets_text;
+    if (needs_expansion(targets_text)) {
+        expansion = expand_text(targets_text);
+        targets = expansion;
+    }
+    bool grouped = targets.find('(') != std::string_view::npos;
     std::vector<std::string_view> words = split_words(targets);
     if (words.empty()) make_fatal("no targets on dependency line");
     if (do_special_target(words[0], prerequisites)) return;
