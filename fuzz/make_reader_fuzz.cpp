@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return fs;
     }();
     MakeRun run;
+    // The expansion limit at a size the fuzzer reaches in milliseconds:
+    // texts that double one another stop at it ("Out of memory") exactly
+    // as they do at the real 256 MB, instead of timing out.
+    shared_settings().max_expansion_size = fuzzing::FUZZ_EXPANSION_LIMIT;
     // .AFTER is never made here: a fatal report only ends the input.
     make_state().after_done = true;
     make_state().options.no_execute = true;

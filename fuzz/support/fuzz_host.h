@@ -15,6 +15,9 @@
 
 namespace kivo::fuzzing {
 
+// The largest text one expansion may produce in a fuzz run.
+inline constexpr std::size_t FUZZ_EXPANSION_LIMIT = std::size_t(4) << 20;
+
 struct Exited {
     int status;
 };

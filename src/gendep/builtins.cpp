@@ -5,6 +5,7 @@
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/search.h"
+#include "gendep/streams.h"
 #include "gendep/template_reader.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -111,7 +112,7 @@ void read_init_file() {
     std::optional<std::string> name = find_init_file();
     if (name && name->empty()) return;  // asked for no file
     std::optional<std::string> content;
-    if (name) content = file_system().read_file(*name);
+    if (name) content = read_text_file(*name);
     if (!content) {
         gendep_warning("can't read initialization file `%s'", name ? name->c_str() : "(none)");
         return;

@@ -1,5 +1,8 @@
 #include "gendep/logical_lines.h"
 
+#include "gendep/streams.h"
+#include "shared/location.h"
+#include "shared/settings.h"
 #include "shared/words.h"
 
 namespace kivo::gendep {
@@ -33,7 +36,11 @@ bool LineReader::next(LogicalLine& line) {
         return true;
     };
     char c;
+    const std::size_t limit = MAX_LINE_SIZE;
     while (take(c)) {
+        // Continuations join lines without end; the whole stays bounded.
+        if (line.raw.size() >= limit)
+            line_too_long(current_location().where ? current_location().where : "", line.first_line);
         line.raw += c;
         if (c == '\n') {
             ++line_number_;

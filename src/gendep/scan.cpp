@@ -10,6 +10,7 @@
 #include "gendep/gendep_run.h"
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
+#include "gendep/streams.h"
 #include "gendep/template_reader.h"
 #include "gendep/word_list.h"
 #include "platform/console.h"
@@ -139,7 +140,7 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
     state.line = 0;
     state.includes = nullptr;
 
-    if (std::optional<std::string> text = file_system().read_file(path))
+    if (std::optional<std::string> text = read_text_file(path))
         read_body(*text);
     else
         print_system_error(path);

@@ -2,11 +2,13 @@
 
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "gendep/messages.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "shared/settings.h"
 #include "shared/words.h"
 
 namespace kivo::gendep {
@@ -23,8 +25,36 @@ void stream_open_failure(std::string_view name, const char* mode, const std::str
     gendep_cleanup_exit(1);
 }
 
+void line_too_long(std::string_view name, unsigned line) {
+    std::string shown(name);
+    gendep_fatal("%s (line %u): Line too long (more than %zu bytes)", shown.c_str(), line, MAX_LINE_SIZE);
+}
+
+std::optional<std::string> read_text_file(std::string_view name) {
+    std::unique_ptr<OpenFile> file =
+        name == "-" ? file_system().through_descriptor(0) : file_system().open(name, OpenMode::read);
+    if (!file) return std::nullopt;
+    const std::size_t limit = MAX_LINE_SIZE;
+    std::string content;
+    std::size_t line_start = 0;  // where the line being read began
+    unsigned lines = 1;
+    char piece[65536];
+    for (;;) {
+        long got = file->read(piece, sizeof piece);
+        if (got < 0) return std::nullopt;
+        if (got == 0) return content;
+        std::size_t at = content.size();
+        content.append(piece, static_cast<std::size_t>(got));
+        for (std::size_t nl; (nl = content.find('\n', at)) != std::string::npos; at = nl + 1) {
+            line_start = nl + 1;
+            ++lines;
+        }
+        if (content.size() - line_start > limit) line_too_long(name, lines);
+    }
+}
+
 std::string read_stream(std::string_view name) {
-    std::optional<std::string> content = name == "-" ? read_standard_input() : file_system().read_file(name);
+    std::optional<std::string> content = read_text_file(name);
     if (!content) stream_open_failure(name, "r");
     return std::move(*content);
 }

@@ -3,6 +3,7 @@
 // reading) or standard output (when writing). A file that cannot be
 // opened is reported ("File `%s' can't be opened with mode `%s'" and the
 // system's text) and the run ends.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,15 @@ namespace kivo::gendep {
 
 // The whole text of a file, or of standard input for "-".
 std::string read_stream(std::string_view name);
+
+// The whole text of a file ("-": standard input); none when it cannot be
+// read. A line longer than the line limit (MAX_LINE_SIZE in shared/settings.h)
+// ends the run with "Line too long" at once, so that a file without line
+// ends (a device such as /dev/zero) is never read into memory whole.
+std::optional<std::string> read_text_file(std::string_view name);
+
+// The report for a logical line beyond the line limit; ends the run.
+[[noreturn]] void line_too_long(std::string_view name, unsigned line);
 
 [[noreturn]] void stream_open_failure(std::string_view name, const char* mode);
 // The same with the system's text taken earlier.

@@ -6,6 +6,7 @@
 #include "gendep/gendep_state.h"
 #include "gendep/messages.h"
 #include "gendep/search.h"
+#include "gendep/streams.h"
 #include "platform/environment.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
@@ -29,13 +30,13 @@ void choose_default_template() {
     GendepState& state = gendep_state();
     const std::string name = state.options.library ? "makefile.lib" : "makefile.prg";
     std::string path = name;
-    std::optional<std::string> text = file_system().read_file(name);
+    std::optional<std::string> text = read_text_file(name);
     if (!text) {
         if (Macro* init = macro_lookup("INIT", true); init && init->value) {
             for (const std::string& dir : split_environment_list(expand_text(*init->value))) {
                 if (directory_holds(dir, name)) {
                     path = join_directory(dir, name);
-                    text = file_system().read_file(path);
+                    text = read_text_file(path);
                     break;
                 }
             }

@@ -63,7 +63,7 @@ void read_include(std::string_view text_name, ReadPass& pass) {
     }
     if (pass.include_depth >= INCLUDE_DEPTH_MAX)
         gendep_fatal("Include nesting too deep.  Max %d levels", static_cast<int>(INCLUDE_DEPTH_MAX));
-    std::optional<std::string> content = file_system().read_file(name);
+    std::optional<std::string> content = read_text_file(name);
     if (!content) {
         gendep_warning("can't read included file `%s'", name.c_str());
         return;

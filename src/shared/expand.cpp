@@ -1,5 +1,7 @@
 #include "shared/expand.h"
 
+#include <algorithm>
+
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/modifiers.h"
@@ -91,20 +93,29 @@ private:
 
 std::size_t expand_reference(std::string& out, std::string_view text, std::size_t pos, ExpandMode mode);
 
+// Appends a piece of an expansion, stopping before the result passes the
+// limit: growth is caught before the memory is taken, not after.
+void append_bounded(std::string& out, std::string_view piece) {
+    if (piece.size() >
+        shared_settings().max_expansion_size - std::min(out.size(), shared_settings().max_expansion_size))
+        report_fatal("Out of memory");
+    out.append(piece);
+}
+
 void expand_text_into(std::string& out, std::string_view text, ExpandMode mode) {
     const char mc = shared_settings().macro_char;
     if (mc == '\0') {
-        out.append(text);
+        append_bounded(out, text);
         return;
     }
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t at = text.find(mc, pos);
         if (at == std::string_view::npos) {
-            out.append(text.substr(pos));
+            append_bounded(out, text.substr(pos));
             return;
         }
-        out.append(text.substr(pos, at - pos));
+        append_bounded(out, text.substr(pos, at - pos));
         pos = expand_reference(out, text, at, mode);
     }
 }

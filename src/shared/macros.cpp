@@ -102,6 +102,9 @@ void macro_append(std::string_view name, std::string_view text, std::int16_t pre
     }
     if (precedence < m->precedence) return;
     if (m->value) {
+        // Appending a macro's expansion to itself doubles it each time; the
+        // value stays within what one expansion may produce.
+        if (m->value->size() + text.size() + 1 > shared_settings().max_expansion_size) report_fatal("Out of memory");
         if (last_skipped) *m->value += last_skipped;
         m->value->append(text);
     } else {

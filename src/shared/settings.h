@@ -13,6 +13,11 @@ inline constexpr unsigned DBG_MACRO_WARN = 2;
 inline constexpr unsigned DBG_TRACE = 4;
 inline constexpr unsigned DBG_BATCH = 8;
 
+// The longest logical line a reader takes (make's makefiles, gendep's
+// templates and C sources), comments and joined continuation lines
+// counted; beyond it the reader stops with "Line too long".
+inline constexpr std::size_t MAX_LINE_SIZE = std::size_t(128) << 20;
+
 struct SharedSettings {
     bool ignore_case = true;    // names compare without case (.IG / .NOIG)
     unsigned debug_flags = 0;   // DBG_ bits (and gendep's own)

@@ -1,5 +1,8 @@
 #include "make/reader/line_input.h"
 
+#include <algorithm>
+
+#include "shared/settings.h"
 #include "shared/words.h"
 
 namespace kivo {
@@ -28,7 +31,12 @@ int LineReader::raw() {
         raw_back_ = NONE;
         return c;
     }
-    if (pos_ >= text_.size() && !refill()) return END_OF_TEXT;
+    if (too_long_ || (pos_ >= text_.size() && !refill())) return END_OF_TEXT;
+    if (++taken_ > limit_) {
+        // A comment or run of continuations without end counts too.
+        too_long_ = true;
+        return END_OF_TEXT;
+    }
     unsigned char c = static_cast<unsigned char>(text_[pos_++]);
     if (c == 0x1A) {  // Ctrl-Z ends the text, as on DOS
         pos_ = text_.size();
@@ -113,6 +121,9 @@ int LineReader::skip_comment(const std::string& stored) {
 int LineReader::read_line(std::string& line) {
     line.clear();
     continuation_lines_ = 1;
+    taken_ = 0;
+    limit_ = MAX_LINE_SIZE;
+    if (too_long_) return LINE_TOO_LONG;
     int c;
     for (;;) {
         // Plain runs go over in one piece; only the characters that may
@@ -124,10 +135,16 @@ int LineReader::read_line(std::string& line) {
                 if (ch == '\n' || ch == '\\' || ch == '#' || ch == '\r' || ch == 0x1A) break;
                 ++run;
             }
+            if (run - pos_ > limit_ - std::min(taken_, limit_)) {
+                too_long_ = true;
+                return LINE_TOO_LONG;
+            }
+            taken_ += run - pos_;
             line.append(text_, pos_, run - pos_);
             pos_ = run;
         }
         c = read_char(line);
+        if (too_long_) return LINE_TOO_LONG;
         if (c == '\n' || c == END_OF_TEXT) break;
         line.push_back(static_cast<char>(c));
     }

@@ -11,6 +11,10 @@
 namespace kivo {
 
 inline constexpr int END_OF_TEXT = -1;
+// read_line's answer for a line longer than MAX_LINE_SIZE
+// (counting what comments and continuations take up too): nothing more
+// is read.
+inline constexpr int LINE_TOO_LONG = -3;
 
 class LineReader {
 public:
@@ -20,8 +24,8 @@ public:
         : file_(std::move(file)), piece_(piece) {}
 
     // Reads the next logical line into `line` without its trailing white
-    // space; returns '\n' or END_OF_TEXT, whichever ended it. Leading
-    // white space stays (it marks shell lines).
+    // space; returns '\n' or END_OF_TEXT, whichever ended it, or
+    // LINE_TOO_LONG. Leading white space stays (it marks shell lines).
     int read_line(std::string& line);
 
     // Physical lines the last logical line spans.
@@ -44,6 +48,9 @@ private:
     int raw_back_ = NONE;      // a raw character to read again
     int logical_back_ = NONE;  // a finished character to hand out as it is
     unsigned continuation_lines_ = 1;
+    std::size_t taken_ = 0;  // characters read for the current logical line
+    std::size_t limit_ = 0;
+    bool too_long_ = false;
 };
 
 }  // namespace kivo

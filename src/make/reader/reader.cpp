@@ -83,6 +83,7 @@ void read_lines(LineReader& input, std::string_view name) {
     std::string line;
     for (;;) {
         int end = input.read_line(line);
+        if (end == LINE_TOO_LONG) make_fatal("Line too long (more than %zu bytes)", MAX_LINE_SIZE);
         if (end == END_OF_TEXT && line.empty()) break;
         drop_nul_bytes(line);
         if (shared_settings().debug_flags & DBG_READ) print_output("%3u: %s\n", here.line, line.c_str());
@@ -117,8 +118,10 @@ void read_stream(std::string_view text, std::string_view name) {
 
 MakefileRead read_makefile(std::string_view name, bool complain) {
     if (name == "-") {
-        std::optional<std::string> text = read_standard_input();
-        read_stream(text ? *text : std::string(), "stdin");
+        // Read in pieces, as files are: the line limit then also holds for
+        // a pipe without end.
+        LineReader input(file_system().through_descriptor(0));
+        read_lines(input, "stdin");
         return MakefileRead::read;
     }
     std::string opened(name);
