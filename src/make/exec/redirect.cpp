@@ -94,7 +94,7 @@ RedirectedLine split_redirections(const std::string& text) {
 
 void redirect(std::string& text) {
     RedirectedLine line = split_redirections(text);
-    for (const Redirection& r : line.redirections) open_or_stop(r.handle, r.name, r.output, r.append);
+    for (const LineRedirection& r : line.redirections) open_or_stop(r.handle, r.name, r.output, r.append);
     if (line.error_onto_output && redirection_slots().error_onto_output() != RedirectResult::ok)
         make_fatal("Internal error %d", 6);
     text = std::move(line.text);

@@ -11,7 +11,7 @@ namespace kivo {
 // The slots of handles 0-2 for the line being run.
 HandleSlots& redirection_slots();
 
-struct Redirection {
+struct LineRedirection {
     int handle;  // 0, 1 or 2
     std::string name;
     bool output;
@@ -21,7 +21,7 @@ struct Redirection {
 // A command line without its redirections, and the redirections in order.
 struct RedirectedLine {
     std::string text;
-    std::vector<Redirection> redirections;
+    std::vector<LineRedirection> redirections;
     bool error_onto_output = false;  // 2>&1, or >&name
 };
 
