@@ -90,7 +90,9 @@ private:
 
 class ParallelWalkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { fresh_run(); }
+    // A new run with four jobs and an empty disk, for the test or a case.
+    void fresh_run() {
         run.fresh();
         fs.files.clear();
         use_jobs(4);
@@ -147,7 +149,7 @@ protected:
 
 TEST_F(ParallelWalkTest, ADiamondStartsEveryTargetAfterItsPrerequisitesWhateverOrderJobsEnd) {
     for (bool newest_first : {false, true}) {
-        SetUp();
+        fresh_run();
         runner = FakeJobRunner{};
         runner.newest_first = newest_first;
         check_prerequisites_first();
