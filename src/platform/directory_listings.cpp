@@ -61,8 +61,13 @@ const DirectoryListings::Listing* DirectoryListings::listing(const std::string& 
     fresh.device = st.st_dev;
     fresh.inode = st.st_ino;
     fresh.mtime = st.st_mtim;
-    // Watched before it is read, so that no change falls between the two.
-    fresh.watch = watch(dir);
+    // A directory is watched once it has changed under a listing: one that
+    // keeps changing (a build's output directory) is then not read again,
+    // while a run that never sees a change sets up no watch, whose removal
+    // at exit would cost more than the listing. Watched before it is read,
+    // so that no change falls between the two.
+    bool changed_before = it != listings_.end();
+    fresh.watch = changed_before ? watch(dir) : -1;
     if (it != listings_.end() && it->second.watch >= 0 && it->second.watch != fresh.watch) {
         auto& dirs = dirs_of_watch_[it->second.watch];
         dirs.erase(std::remove(dirs.begin(), dirs.end(), dir), dirs.end());

@@ -1,12 +1,12 @@
 #pragma once
 // Directory listings indexed by folded name, for matching a missing name
-// without regard to case. A listing is read once and then kept current:
-// the kernel reports each entry created, removed or renamed in a listed
-// directory (inotify), so a build that creates one file per command does
-// not re-read its output directory per command. Where no report can be
-// had (no inotify, no watch left), a listing is re-read when the
-// directory's modification time has changed. A directory replaced by
-// another one (a new inode) is always re-read.
+// without regard to case. A listing is re-read when the directory's
+// modification time has changed; from then on the directory is watched:
+// the kernel reports each entry created, removed or renamed in it
+// (inotify), so a build that creates one file per command does not re-read
+// its output directory per command. Where no report can be had (no
+// inotify, no watch left), the modification time alone decides. A
+// directory replaced by another one (a new inode) is always re-read.
 #include <sys/types.h>
 
 #include <cstdint>
