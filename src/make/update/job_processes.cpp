@@ -9,6 +9,7 @@
 #include "make/update/parallel.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
+#include "platform/held_statuses.h"
 #include "platform/job_process.h"
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
@@ -56,6 +57,8 @@ JobResult result_of(const EndedJob& ended, const Target& target) {
 class ProcessJobRunner final : public JobRunner {
 public:
     std::optional<JobId> start(Target* target) override {
+        // Files change from now on: make looks their times up afresh.
+        release_held_statuses();
         std::unique_ptr<OutputCapture> capture = OutputCapture::create();
         if (!capture) return std::nullopt;
         flush_console();
