@@ -63,8 +63,8 @@ private:
         ++pos_;
     }
 
-    std::optional<Redirection> redirection() {
-        Redirection r;
+    std::optional<LineRedirection> redirection() {
+        LineRedirection r;
         if (at() == '<') {
             r.kind = RedirectKind::input;
             ++pos_;
