@@ -1,6 +1,7 @@
 #include "platform/std_handles.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,12 @@ void HandleRedirection::restore() {
 void write_standard_output(std::string_view text) { write_all(1, text); }
 void write_standard_error(std::string_view text) { write_all(2, text); }
 bool standard_output_is_terminal() { return ::isatty(1) == 1; }
+
+std::optional<unsigned> terminal_columns() {
+    struct winsize size {};
+    if (::ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+    return size.ws_col;
+}
 
 std::optional<std::string> read_standard_input_line() {
     std::string line;

@@ -33,6 +33,8 @@ private:
 void write_standard_output(std::string_view text);
 void write_standard_error(std::string_view text);
 bool standard_output_is_terminal();
+// The width of the terminal on standard output; none when it is none.
+std::optional<unsigned> terminal_columns();
 
 // One line from handle 0 without its newline, read byte by byte so that
 // nothing meant for a later program is consumed; none at end of input.

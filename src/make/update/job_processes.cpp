@@ -7,6 +7,7 @@
 #include "make/core/messages.h"
 #include "make/exec/batch.h"
 #include "make/update/parallel.h"
+#include "make/update/progress_line.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
 #include "platform/held_statuses.h"
@@ -102,6 +103,7 @@ private:
             auto found = running_.find(job.pid);
             if (found == running_.end()) continue;
             flush_console();
+            if (ProgressLine* line = parallel_state().progress.get()) line->erase();
             found->second.capture->replay();
             ended.emplace_back(job.pid, result_of(job, *found->second.target));
             running_.erase(found);

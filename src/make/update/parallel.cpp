@@ -10,6 +10,7 @@
 #include "make/exec/batch.h"
 #include "make/exec/job_lines.h"
 #include "make/update/job_processes.h"
+#include "make/update/progress_line.h"
 #include "make/update/scheduler.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -80,6 +81,7 @@ void setup_parallel() {
     }
     state.jobs = 1;
     if ((!join && o.jobs <= 1) || everything_serial()) return;
+    state.joined = join;
     if (join) {
         Jobserver::JoinError error;
         state.pool = Jobserver::join(auth, error);
@@ -118,6 +120,7 @@ Scheduler* parallel_scheduler() {
             runner = state.process_runner.get();
         }
         state.scheduler = std::make_unique<Scheduler>(*runner, state.pool.get(), state.jobs);
+        if (!state.runner) setup_progress_line(*state.scheduler);
     }
     return state.scheduler.get();
 }

@@ -12,6 +12,7 @@ namespace kivo {
 class Jobserver;
 class JobRunner;
 class Scheduler;
+class ProgressLine;
 
 // The part of the run that parallel builds keep.
 struct ParallelState {
@@ -30,6 +31,8 @@ struct ParallelState {
     JobRunner* runner = nullptr;  // a test's runner; none: job processes
     std::unique_ptr<JobRunner> process_runner;
     std::unique_ptr<Scheduler> scheduler;
+    bool joined = false;                     // the pool is a parent make's
+    std::unique_ptr<ProgressLine> progress;  // the status line on a terminal
 };
 
 ParallelState& parallel_state();

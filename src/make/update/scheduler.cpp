@@ -10,6 +10,7 @@ Scheduler::Scheduler(JobRunner& runner, Jobserver* pool, unsigned max_jobs)
 void Scheduler::submit(const JobRequest& request) {
     if (stop_code_) return;
     ready_.push_back(request);
+    if (progress) progress->submitted();
     std::vector<JobDone> none;
     start_ready(false, none);
 }
@@ -36,11 +37,13 @@ void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
             JobRequest request = next;
             ready_.pop_front();
             if (before_start) before_start(request.owner);
+            if (progress) progress->erase();  // its commands write to the terminal
             JobResult result = runner_.run_here(request.target);
             if (result.ends_make) {
                 stop_code_ = result.ends_make;
                 ready_.clear();
             }
+            if (progress) progress->ended(*request.target, idle());
             done.push_back({request.owner, request.target, result});
             continue;
         }
@@ -51,6 +54,7 @@ void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
         std::optional<JobId> id = runner_.start(request.target);
         if (id) {
             running_.emplace(*id, request);
+            if (progress) progress->started(*request.target);
             continue;
         }
         give_back_spare_tokens();
@@ -59,11 +63,13 @@ void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
             return;
         }
         // No job can be started at all: the commands run here.
+        if (progress) progress->erase();
         JobResult result = runner_.run_here(request.target);
         if (result.ends_make) {
             stop_code_ = result.ends_make;
             ready_.clear();
         }
+        if (progress) progress->ended(*request.target, idle());
         done.push_back({request.owner, request.target, result});
     }
 }
@@ -74,6 +80,7 @@ void Scheduler::ended(JobId id, const JobResult& result, std::vector<JobDone>& d
     JobRequest request = found->second;
     running_.erase(found);
     give_back_spare_tokens();
+    if (progress) progress->ended(*request.target, idle() || stop_code_.has_value() || result.ends_make.has_value());
     if (result.ends_make && !stop_code_) {
         stop_code_ = result.ends_make;
         ready_.clear();

@@ -43,6 +43,18 @@ public:
     virtual void interrupt(JobId id) = 0;
 };
 
+// Told how the jobs go, for a status line.
+class JobProgress {
+public:
+    virtual ~JobProgress() = default;
+    virtual void submitted() = 0;
+    virtual void started(const Target& target) = 0;
+    // A job ended; `idle` when nothing runs or waits any more.
+    virtual void ended(const Target& target, bool idle) = 0;
+    // Something else is about to write to the terminal.
+    virtual void erase() = 0;
+};
+
 struct JobRequest {
     Target* target = nullptr;
     void* owner = nullptr;  // whoever waits for the job
@@ -63,6 +75,8 @@ public:
 
     // Called just before a job starts, with the request's owner.
     std::function<void(void* owner)> before_start;
+    // None by default.
+    JobProgress* progress = nullptr;
 
     // Queues the job and starts it at once when it may run beside the
     // running ones. Ignored once make is to stop.
