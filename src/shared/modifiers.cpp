@@ -16,6 +16,13 @@ namespace {
 
 // Splits a list at `,`. `\,` is a comma inside the token; `\\,` is a
 // backslash followed by a separating comma. Other backslashes stay.
+// A modifier may multiply a text (a word's parts repeated, a short word
+// replaced by a long one); it stops as soon as its result passes the
+// expansion limit, before the memory is taken.
+void check_growth(const std::string& out) {
+    if (out.size() > shared_settings().max_expansion_size) report_fatal("Out of memory");
+}
+
 std::vector<std::string> split_tokens(std::string_view list) {
     std::vector<std::string> tokens(1);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -102,6 +109,7 @@ std::string substitute(std::string_view text, std::string_view token, std::size_
         out.append(text.substr(from, at - from));
         out.append(new_text);
         from = at + needle.size();
+        check_growth(out);
     }
     out.append(text.substr(from));
     return out;
@@ -197,6 +205,7 @@ public:
         const WordParts p(word);
         if (!letters_.empty() && letters_[0] == '-') out.append(word);
         for (std::size_t i = 0; i < letters_.size(); ++i) {
+            check_growth(out);
             switch (letters_[i]) {
                 case 'B': out.append(p.base()); break;
                 case 'D': append_directory(out, p, cwd_); break;
@@ -372,6 +381,7 @@ std::string apply_word_token(std::string_view text, std::string_view token) {
                 break;
         }
         first_word = false;
+        check_growth(out);
     }
     return out;
 }
