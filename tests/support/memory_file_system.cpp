@@ -89,8 +89,14 @@ std::string MemoryFileSystem::canonical(std::string_view name) {
     return out;
 }
 
+std::string MemoryFileSystem::key(std::string_view name) const {
+    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+    if (!resolve_relative || absolute) return canonical(name);
+    return canonical(working_directory + "/" + std::string(name));
+}
+
 MemoryFileSystem::Entry& MemoryFileSystem::add(std::string_view name, FileTime time, std::string contents) {
-    Entry& e = files[canonical(name)];
+    Entry& e = files[key(name)];
     e = Entry{};
     e.contents = std::move(contents);
     e.time = time;
@@ -104,7 +110,7 @@ MemoryFileSystem::Entry& MemoryFileSystem::add_directory(std::string_view name, 
 }
 
 MemoryFileSystem::Entry* MemoryFileSystem::entry(std::string_view name) {
-    auto it = is_canonical(name) ? files.find(name) : files.find(canonical(name));
+    auto it = !resolve_relative && is_canonical(name) ? files.find(name) : files.find(key(name));
     return it == files.end() ? nullptr : &it->second;
 }
 
@@ -136,7 +142,7 @@ std::optional<FileStatus> MemoryFileSystem::status(std::string_view name) {
         status.time = e->time;
         return status;
     }
-    if (!is_implicit_directory(canonical(name))) return std::nullopt;
+    if (!is_implicit_directory(key(name))) return std::nullopt;
     status.is_directory = true;
     status.time = directory_time;
     return status;
@@ -144,7 +150,7 @@ std::optional<FileStatus> MemoryFileSystem::status(std::string_view name) {
 
 std::optional<std::vector<DirEntry>> MemoryFileSystem::find(std::string_view directory, std::string_view pattern) {
     ++find_calls;
-    std::string dir = canonical(directory);
+    std::string dir = key(directory);
     Entry* own = entry(dir);
     if (own ? !own->directory : !is_implicit_directory(dir)) return std::nullopt;
     std::string prefix = dir.empty() ? "" : dir == "/" ? "/" : dir + "/";
@@ -179,7 +185,7 @@ std::optional<std::string> MemoryFileSystem::read_file(std::string_view name) {
 bool MemoryFileSystem::write_file(std::string_view name, std::string_view contents) {
     Entry* e = entry(name);
     if (e && (e->directory || e->read_only)) return false;
-    Entry& written = e ? *e : files[canonical(name)];
+    Entry& written = e ? *e : files[key(name)];
     written.contents = std::string(contents);
     written.time = current_file_time();
     return true;
@@ -194,18 +200,27 @@ std::unique_ptr<OpenFile> MemoryFileSystem::open(std::string_view name, OpenMode
 }
 
 bool MemoryFileSystem::remove_file(std::string_view name) {
-    auto it = files.find(canonical(name));
+    auto it = files.find(key(name));
     if (it == files.end() || it->second.directory) return false;
     files.erase(it);
     return true;
 }
 
 bool MemoryFileSystem::rename_file(std::string_view from, std::string_view to) {
-    auto it = files.find(canonical(from));
+    auto it = files.find(key(from));
     if (it == files.end()) return false;
     Entry moved = std::move(it->second);
     files.erase(it);
-    files[canonical(to)] = std::move(moved);
+    files[key(to)] = std::move(moved);
+    return true;
+}
+
+bool MemoryFileSystem::change_directory(std::string_view name) {
+    if (!resolve_relative) return false;
+    std::string dir = key(name);
+    Entry* own = entry(dir);
+    if (own ? !own->directory : !is_implicit_directory(dir)) return false;
+    working_directory = dir;
     return true;
 }
 

@@ -27,14 +27,18 @@ public:
         bool executable = false;
         int reads = 0;  // of this file, for read_limit
     };
-    // By canonical name (see canonical()).
+    // By canonical name (see canonical()), absolute when relative names
+    // are resolved.
     std::map<std::string, Entry, std::less<>> files;
 
     // The time of directories that exist only because files lie below
     // them.
     FileTime directory_time = 0;
-    // What current_directory() answers; names are not resolved against it.
+    // What current_directory() answers. Names are resolved against it
+    // (and change_directory() moves it) only with resolve_relative on;
+    // otherwise a relative name is a key of its own.
     std::string working_directory = "/";
+    bool resolve_relative = false;
     // Reads allowed per file (read_file and open together); 0: no limit.
     int read_limit = 0;
 
@@ -58,7 +62,7 @@ public:
     // resolved, no empty components; a leading `/` is kept.
     static std::string canonical(std::string_view name);
 
-    std::string host_name(std::string_view name) override { return canonical(name); }
+    std::string host_name(std::string_view name) override { return key(name); }
     std::optional<FileStatus> status(std::string_view name) override;
     std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) override;
     std::optional<std::string> read_file(std::string_view name) override;
@@ -69,9 +73,10 @@ public:
     bool set_time(std::string_view name, FileTime time) override;
     bool set_read_only(std::string_view name, bool read_only) override;
     std::optional<std::string> current_directory() override { return working_directory; }
-    bool change_directory(std::string_view) override { return false; }
+    bool change_directory(std::string_view name) override;
 
 private:
+    std::string key(std::string_view name) const;
     bool is_implicit_directory(const std::string& path) const;
     bool may_read(Entry& entry);
 };

@@ -48,7 +48,7 @@ TEST_F(GendepBuiltins, CHeaderPathFollowsTheFlagMacrosDefined) {
 
 TEST_F(GendepBuiltins, InitFileSearchOrder) {
     EXPECT_EQ(find_init_file(), std::nullopt);
-    std::filesystem::create_directories("a");
+    make_directory("a");
     write("a/make.ini", "");
     env.variables["INIT"] = dir + "/none;" + dir + "/a";
     EXPECT_EQ(find_init_file(), dir + "/a/make.ini");

@@ -14,7 +14,7 @@ namespace kivo::gendep {
 using namespace kivo::testing;
 namespace {
 
-using GendepWriter = GendepFixture;
+using GendepWriter = GendepDiskFixture;
 
 Macro plain(const char* name, const char* value) {
     Macro m;

@@ -32,7 +32,7 @@ TEST_F(GendepScan, HeaderListFollowsTheScannedFileAndStopsAtTwenty) {
 }
 
 TEST_F(GendepScan, VpathHeadersAreWrittenByName) {
-    std::filesystem::create_directories("inc");
+    make_directory("inc");
     write("inc/v.h", "");
     write("main.c", "#include \"v.h\"\n#include \"./v.h\"\n");
     macro_define("VPATH", std::string("inc"), MF_NONE, PREC_MAKEFILE);
@@ -52,7 +52,7 @@ TEST_F(GendepScan, VpathHeadersAreWrittenByName) {
 
 TEST_F(GendepScan, StateIsBackAfterANestedScan) {
     write("a.c", "#include \"sub/b.h\"\n");
-    std::filesystem::create_directories("sub");
+    make_directory("sub");
     write("sub/b.h", "#include \"c.h\"\n");
     write("sub/c.h", "");
     ScanState& state = scan_state();

@@ -49,10 +49,13 @@ TEST_F(GendepSearch, SeparatorsOfNamesBecomeTheHostsAndDirectoriesKeepTheirs) {
     EXPECT_EQ(make_search_dir("c:").path, "c:");
 }
 
-TEST_F(GendepSearch, FindAlongTellsWhereTheFileWas) {
-    std::filesystem::create_directories("inc");
-    std::filesystem::create_directories("sys");
-    std::filesystem::create_directories("dir.h");
+// On the real disk: the host's matching without case is part of it.
+using GendepSearchOnDisk = GendepDiskFixture;
+
+TEST_F(GendepSearchOnDisk, FindAlongTellsWhereTheFileWas) {
+    make_directory("inc");
+    make_directory("sys");
+    make_directory("dir.h");
     write("here.h", "");
     write("inc/there.h", "");
     write("sys/std.h", "");

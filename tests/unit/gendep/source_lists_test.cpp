@@ -68,7 +68,7 @@ TEST_F(GendepSourceLists, TheSuffixListDecidesThePriority) {
 }
 
 TEST_F(GendepSourceLists, ObjectsAreBareNamesWithTheBuildExtension) {
-    std::filesystem::create_directories("sub");
+    make_directory("sub");
     write("sub/Main.C", "");
     write("p.pas", "");
     write("g.y", "");
@@ -82,8 +82,8 @@ TEST_F(GendepSourceLists, ObjectsAreBareNamesWithTheBuildExtension) {
 }
 
 TEST_F(GendepSourceLists, VpathSourcesAreListedByBareName) {
-    std::filesystem::create_directories("src");
-    std::filesystem::create_directories("other");
+    make_directory("src");
+    make_directory("other");
     write("src/a.c", "");
     write("other/b.c", "");
     macro_define("VPATH", std::string("src"), MF_NONE, PREC_MAKEFILE);
@@ -93,7 +93,7 @@ TEST_F(GendepSourceLists, VpathSourcesAreListedByBareName) {
 }
 
 TEST_F(GendepSourceLists, ExclusionsComeAfterAllAdditions) {
-    std::filesystem::create_directories("src");
+    make_directory("src");
     write("a.c", "");
     write("b.c", "");
     write("test1.c", "");
@@ -119,7 +119,7 @@ TEST_F(GendepSourceLists, WithoutWordsEverySourceOfTheCurrentDirectory) {
     write("util.for", "");
     write("x.h", "");
     write("makefile", "");
-    std::filesystem::create_directories("dir.c");
+    make_directory("dir.c");
     run.fresh();
     define_gendep_builtins();
     build({});
