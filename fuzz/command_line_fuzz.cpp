@@ -18,7 +18,7 @@ void check(const CommandList& list, std::string_view line) {
         if (item.pipeline.stages.empty()) __builtin_trap();
         for (const Stage& stage : item.pipeline.stages) {
             if (line.find(stage.source) == std::string_view::npos) __builtin_trap();
-            for (const LineRedirection& r : stage.redirections)
+            for (const StageRedirection& r : stage.redirections)
                 if (r.name.empty() != (r.kind == RedirectKind::error_to_output)) __builtin_trap();
             for (const CommandList& group : stage.group) check(group, line);
         }

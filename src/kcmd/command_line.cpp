@@ -63,8 +63,8 @@ private:
         ++pos_;
     }
 
-    std::optional<LineRedirection> redirection() {
-        LineRedirection r;
+    std::optional<StageRedirection> redirection() {
+        StageRedirection r;
         if (at() == '<') {
             r.kind = RedirectKind::input;
             ++pos_;

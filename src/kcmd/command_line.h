@@ -23,7 +23,7 @@ enum class RedirectKind {
     error_to_output  // 2>&1
 };
 
-struct LineRedirection {
+struct StageRedirection {
     RedirectKind kind = RedirectKind::output;
     std::string name;  // the file, quotes removed; empty for 2>&1
 };
@@ -32,10 +32,10 @@ struct CommandList;
 
 // One command of a pipeline: a simple command, or (OS/2) a group.
 struct Stage {
-    std::string text;                           // the command without its redirections
-    std::vector<CommandList> group;             // one list for a group in parentheses
-    std::vector<LineRedirection> redirections;  // in the order written
-    std::string source;                         // the stage as written, redirections included
+    std::string text;                            // the command without its redirections
+    std::vector<CommandList> group;              // one list for a group in parentheses
+    std::vector<StageRedirection> redirections;  // in the order written
+    std::string source;                          // the stage as written, redirections included
 };
 
 struct Pipeline {

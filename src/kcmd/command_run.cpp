@@ -16,14 +16,14 @@ bool is_control_word(std::string_view name) {
     return name == "rem" || name == "if" || name == "goto" || name == "shift" || name == "call";
 }
 
-void run_internal(std::string_view text, const std::vector<LineRedirection>& redirections) {
+void run_internal(std::string_view text, const std::vector<StageRedirection>& redirections) {
     CommandHead head = split_command_name(text);
     HandleRedirection handles;
     if (apply_redirections(redirections, handles)) run_internal_command(head.name, head.rest);
     kcmd_state().error_level = 0;
 }
 
-void run_program(std::string_view text, const std::vector<LineRedirection>& redirections, BatchFrame* batch) {
+void run_program(std::string_view text, const std::vector<StageRedirection>& redirections, BatchFrame* batch) {
     std::vector<std::string> words = split_command_tail(text);
     ProgramSearch search = find_command_program(words[0]);
     if (search.found.kind == ProgramKind::batch) return run_batch_command(text, redirections, batch);
@@ -81,7 +81,7 @@ CommandKind command_kind(std::string_view text) {
     return CommandKind::program;
 }
 
-void run_batch_command(std::string_view text, const std::vector<LineRedirection>& redirections, BatchFrame* batch) {
+void run_batch_command(std::string_view text, const std::vector<StageRedirection>& redirections, BatchFrame* batch) {
     auto words = split_words(text, true);
     if (batch) {
         if (!redirections.empty()) {

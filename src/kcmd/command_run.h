@@ -31,6 +31,6 @@ void run_command_list(const CommandList& list, BatchFrame* batch);
 // A command whose first word is a batch file (words[0] as written). From
 // a batch file (without `call`) the new batch file replaces the running
 // one, as on DOS: the redirections stay in force until it ends.
-void run_batch_command(std::string_view text, const std::vector<LineRedirection>& redirections, BatchFrame* batch);
+void run_batch_command(std::string_view text, const std::vector<StageRedirection>& redirections, BatchFrame* batch);
 
 }  // namespace kivo

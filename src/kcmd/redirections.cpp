@@ -6,7 +6,7 @@
 namespace kivo {
 namespace {
 
-bool apply_one(const LineRedirection& r, HandleRedirection& handles) {
+bool apply_one(const StageRedirection& r, HandleRedirection& handles) {
     std::string target = redirection_target(r.name);
     switch (r.kind) {
         case RedirectKind::input: return handles.input_from(target);
@@ -21,7 +21,7 @@ bool apply_one(const LineRedirection& r, HandleRedirection& handles) {
 
 }  // namespace
 
-bool apply_redirections(const std::vector<LineRedirection>& redirections, HandleRedirection& handles) {
+bool apply_redirections(const std::vector<StageRedirection>& redirections, HandleRedirection& handles) {
     for (const auto& r : redirections) {
         if (apply_one(r, handles)) continue;
         say(r.kind == RedirectKind::input ? "File not found - " + r.name : "File creation error - " + r.name);

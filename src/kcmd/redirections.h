@@ -12,7 +12,7 @@ namespace kivo {
 
 // Applies them in order; on failure reports the file ("File not found -
 // x" for input, "File creation error - x" for output) and returns false.
-bool apply_redirections(const std::vector<LineRedirection>& redirections, HandleRedirection& handles);
+bool apply_redirections(const std::vector<StageRedirection>& redirections, HandleRedirection& handles);
 
 // The host name for a redirection target: the DOS device NUL (any case,
 // with or without a colon or extension) is the null device.
