@@ -91,6 +91,11 @@ def main():
         check(entries[1]["arguments"][-1] == "util.o", f"redirection kept: {entries[1]['arguments']}")
         check(entries[2]["output"].endswith("/extra.o"), entries[2]["output"])
 
+        # Under -j the walk is the same: nothing runs in job processes.
+        done = run([kmake, "-j4", "--compile-commands=parallel.json", "prog"], work, env)
+        with open(os.path.join(work, "parallel.json")) as f:
+            check(json.load(f) == entries, f"-j4 gives another database: {done.stderr}")
+
         # A second run replaces the file in place; its mode stays.
         os.chmod(database, 0o640)
         done = run([kmake, "--compile-commands", "main.o"], work, env)

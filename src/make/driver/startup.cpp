@@ -92,12 +92,13 @@ void make_main(int argc, char** argv) {
     setup_response_targets();
     evaluate_make_tmp();
     setup_search_paths();
+    // Before the jobs are set up: the outputs run nothing, so no job either.
+    begin_linux_outputs({linux_options().compile_commands, linux_options().graph});
     setup_parallel();
 
     if (state.options.print_database) print_database();
 
     set_interrupt_handler(on_interrupt);
-    begin_linux_outputs({linux_options().compile_commands, linux_options().graph});
     prefetch_file_times();
     make_special(".BEFORE");
     make_goals();
