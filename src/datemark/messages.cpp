@@ -9,6 +9,7 @@ namespace kivo {
 namespace {
 
 // Read by the interrupt handler too: set before any handler is installed.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 DatemarkRun* current_run = nullptr;
 
 }  // namespace

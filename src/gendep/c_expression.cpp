@@ -56,11 +56,60 @@ int digit_value(char c, int base) {
     return d < base ? d : -1;
 }
 
+// A number at `i` (decimal, octal after a leading 0, hexadecimal after
+// 0x), kept to 16 bits; `i` moves past it.
+Token number_token(std::string_view text, std::size_t& i) {
+    int base = 10;
+    if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    } else if (text[i] == '0') {
+        base = 8;
+    }
+    std::uint16_t value = 0;
+    for (int d; i < text.size() && (d = digit_value(text[i], base)) >= 0; ++i)
+        value = static_cast<std::uint16_t>(value * base + d);
+    return {Tok::number, static_cast<std::int16_t>(value), {}};
+}
+
+struct OperatorToken {
+    Tok kind;
+    std::size_t length;
+};
+
+// The operator at `i`, or nullopt for a character that starts none.
+std::optional<OperatorToken> operator_token(std::string_view text, std::size_t i) {
+    auto two = [&](char second) { return i + 1 < text.size() && text[i + 1] == second; };
+    auto one_or_two = [&](char second, Tok doubled, Tok single) {
+        return two(second) ? OperatorToken{doubled, 2} : OperatorToken{single, 1};
+    };
+    switch (text[i]) {
+        case '?': return OperatorToken{Tok::question, 1};
+        case ':': return OperatorToken{Tok::colon, 1};
+        case '^': return OperatorToken{Tok::caret, 1};
+        case '+': return OperatorToken{Tok::plus, 1};
+        case '-': return OperatorToken{Tok::minus, 1};
+        case '*': return OperatorToken{Tok::star, 1};
+        case '/': return OperatorToken{Tok::slash, 1};
+        case '%': return OperatorToken{Tok::percent, 1};
+        case '(': return OperatorToken{Tok::lparen, 1};
+        case ')': return OperatorToken{Tok::rparen, 1};
+        case '|': return one_or_two('|', Tok::oror, Tok::bar);
+        case '&': return one_or_two('&', Tok::andand, Tok::amp);
+        case '!': return one_or_two('=', Tok::ne, Tok::bang);
+        case '<': return two('<') ? OperatorToken{Tok::shl, 2} : one_or_two('=', Tok::le, Tok::lt);
+        case '>': return two('>') ? OperatorToken{Tok::shr, 2} : one_or_two('=', Tok::ge, Tok::gt);
+        case '=':
+            if (!two('=')) return std::nullopt;
+            return OperatorToken{Tok::eq, 2};
+        default: return std::nullopt;
+    }
+}
+
 // Any character that starts no token ends the expression there.
 std::vector<Token> tokenize(std::string_view text) {
     std::vector<Token> tokens;
     std::size_t i = 0;
-    auto two = [&](char second) { return i + 1 < text.size() && text[i + 1] == second; };
     while (i < text.size()) {
         char c = text[i];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
@@ -68,17 +117,7 @@ std::vector<Token> tokenize(std::string_view text) {
             continue;
         }
         if (c >= '0' && c <= '9') {
-            int base = 10;
-            if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-                base = 16;
-                i += 2;
-            } else if (c == '0') {
-                base = 8;
-            }
-            std::uint16_t value = 0;
-            for (int d; i < text.size() && (d = digit_value(text[i], base)) >= 0; ++i)
-                value = static_cast<std::uint16_t>(value * base + d);
-            tokens.push_back({Tok::number, static_cast<std::int16_t>(value), {}});
+            tokens.push_back(number_token(text, i));
             continue;
         }
         if (is_ident_start(c)) {
@@ -88,33 +127,10 @@ std::vector<Token> tokenize(std::string_view text) {
             tokens.push_back({word == "defined" ? Tok::defined : Tok::identifier, 0, word});
             continue;
         }
-        Tok kind;
-        std::size_t length = 1;
-        switch (c) {
-            case '?': kind = Tok::question; break;
-            case ':': kind = Tok::colon; break;
-            case '^': kind = Tok::caret; break;
-            case '+': kind = Tok::plus; break;
-            case '-': kind = Tok::minus; break;
-            case '*': kind = Tok::star; break;
-            case '/': kind = Tok::slash; break;
-            case '%': kind = Tok::percent; break;
-            case '(': kind = Tok::lparen; break;
-            case ')': kind = Tok::rparen; break;
-            case '|': kind = two('|') ? (length = 2, Tok::oror) : Tok::bar; break;
-            case '&': kind = two('&') ? (length = 2, Tok::andand) : Tok::amp; break;
-            case '!': kind = two('=') ? (length = 2, Tok::ne) : Tok::bang; break;
-            case '<': kind = two('<') ? (length = 2, Tok::shl) : two('=') ? (length = 2, Tok::le) : Tok::lt; break;
-            case '>': kind = two('>') ? (length = 2, Tok::shr) : two('=') ? (length = 2, Tok::ge) : Tok::gt; break;
-            case '=':
-                if (!two('=')) return tokens;
-                kind = Tok::eq;
-                length = 2;
-                break;
-            default: return tokens;
-        }
-        tokens.push_back({kind, 0, {}});
-        i += length;
+        const std::optional<OperatorToken> op = operator_token(text, i);
+        if (!op) break;
+        tokens.push_back({op->kind, 0, {}});
+        i += op->length;
     }
     return tokens;
 }

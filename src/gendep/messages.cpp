@@ -33,6 +33,8 @@ public:
     }
 };
 
+// Installed as the reporter in force; it holds no state.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 GendepReporter gendep_reporter;
 
 void out_of_memory() {

@@ -8,8 +8,11 @@ public:
     std::time_t now() override { return std::time(nullptr); }
 };
 
+// The clock in force and its default; tests install their own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 SystemClock system_clock;
 Clock* clock_in_force = &system_clock;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 

@@ -2,8 +2,10 @@
 
 namespace kivo {
 namespace {
+// The command runner in force; tests install their own.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 CommandRunner* runner_in_force = nullptr;
-}
+}  // namespace
 
 SpawnResult CommandRunner::run(const SpawnRequest& request) {
     SpawnResult result;

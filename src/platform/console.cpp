@@ -17,8 +17,11 @@ public:
     void flush_error() override { std::fflush(stderr); }
 };
 
+// The console in force and its default; tests install their own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 StandardConsole standard_console;
 Console* console_in_force = &standard_console;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 std::string formatted(const char* format, std::va_list args) {
     std::va_list copy;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+// The C library's environment.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern char** environ;
 
 namespace kivo {
@@ -26,8 +28,11 @@ public:
     }
 };
 
+// The environment in force and its default; tests install their own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 ProcessEnvironment process_environment;
 Environment* current_environment = &process_environment;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 

@@ -237,8 +237,11 @@ private:
     DirectoryListings listings_;
 };
 
+// The file system in force and its default; tests install their own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 PosixFileSystem posix_file_system;
 FileSystem* current_file_system = &posix_file_system;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 

@@ -12,9 +12,12 @@ namespace kivo {
 namespace {
 
 // Two slots, so that the one a handler may be reading is never rewritten.
+// The name the interrupt handler removes, written before it can run.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::string slots[2];
 int next_slot = 0;
 std::atomic<const char*> removed_on_interrupt{nullptr};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 

@@ -17,9 +17,13 @@
 namespace kivo {
 namespace {
 
+// One per process: the pipe job processes report on, and whether this is one.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 int report_pipe[2] = {-1, -1};
 bool job_process = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 // Reports read before their process was reaped.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::unordered_map<pid_t, JobReport> early_reports;
 
 void read_reports() {

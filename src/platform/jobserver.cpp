@@ -70,9 +70,12 @@ bool write_byte(int fd, unsigned char byte) noexcept {
     }
 }
 
+// The pool that the exit and signal paths give tokens back to.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<Jobserver*> active_pool{nullptr};
 
 // The self-pipe that SIGCHLD writes to.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 int child_pipe[2] = {-1, -1};
 
 extern "C" void note_child_ended(int) {

@@ -23,9 +23,11 @@ void close_fd(int& fd) {
 
 // The children being waited for, for the signal handler; entries that
 // are not positive are skipped.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 pid_t* volatile watched_children = nullptr;
 volatile size_t watched_count = 0;
 volatile sig_atomic_t ending_signal = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr int PASSED_ON[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 

@@ -13,8 +13,10 @@
 
 namespace kivo {
 namespace {
+// What process exit does instead; tests make it throw.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 ExitHook exit_hook = nullptr;
-}
+}  // namespace
 
 void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 

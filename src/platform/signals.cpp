@@ -11,14 +11,18 @@ namespace {
 
 constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+// State the signal handlers read and write.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 volatile InterruptHandler current_handler = nullptr;
 volatile sig_atomic_t latest_signal = 0;
 volatile sig_atomic_t latest_forwarded = 0;
 volatile sig_atomic_t passing_on = 1;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // The children interrupts are passed on to; 0 marks a free slot. Enough
 // for every command a run can have going at once.
 constexpr int FORWARD_SLOTS = 256;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<int> forwarded_children[FORWARD_SLOTS];
 static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
 

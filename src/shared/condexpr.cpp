@@ -18,8 +18,11 @@ int ConditionHost::target_known_with_time(std::string_view) { return 0; }
 
 namespace {
 
+// The host in force and its default; make installs its own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 ConditionHost default_host;
 ConditionHost* current_host = &default_host;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 enum class Kind {
     word,

@@ -39,8 +39,11 @@ std::string_view ExpansionHost::cwd_value() { return macro_value("CWD"); }
 
 namespace {
 
+// The host in force and its default; make installs its own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 ExpansionHost default_host;
 ExpansionHost* current_host = &default_host;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 int length_of(std::string_view text) { return static_cast<int>(text.size()); }
 

@@ -22,8 +22,11 @@ public:
     }
 };
 
+// The reporter in force and its default; programs and tests install their own.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 PlainReporter plain_reporter;
 Reporter* current_reporter = &plain_reporter;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 

@@ -7,6 +7,8 @@ namespace kivo {
 
 namespace {
 
+// The run in progress, through which the subsystems reach their state.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 SharedRun* current_run = nullptr;
 
 [[noreturn]] void no_run() {

@@ -43,6 +43,8 @@ public:
     [[noreturn]] void fatal(const std::string& message) override { fatal_text(message); }
 };
 
+// Installed as the reporter in force; it holds no state.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 MakeReporter make_reporter;
 
 void out_of_memory() {

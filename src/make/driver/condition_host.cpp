@@ -17,6 +17,8 @@ public:
     }
 };
 
+// Installed as the condition host in force; it holds no state.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 MakeConditionHost make_host;
 
 }  // namespace

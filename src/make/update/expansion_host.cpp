@@ -31,6 +31,8 @@ public:
     }
 };
 
+// Installed as the expansion host in force; it holds no state.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 MakeExpansionHost make_host;
 
 }  // namespace

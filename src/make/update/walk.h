@@ -23,7 +23,7 @@ enum class CommandsResult {
 };
 
 // Runs (or under -t touches) the commands of a target that needs remaking.
-[[nodiscard]] CommandsResult run_target_commands(Target* target);
+[[nodiscard]] CommandsResult run_target_commands(Target* p);
 
 // Depth of the walk and trace indentation back to 0 (before .AFTER).
 void reset_walk_depth();
