@@ -125,9 +125,11 @@ protected:
     // Every job checks, when it starts, that its prerequisites have ended.
     void check_prerequisites_first() {
         runner.on_start = [this](Target* t) {
-            for (PrereqLink* l = t->prereqs; l; l = l->next)
-                if (l->target->commands)
+            for (PrereqLink* l = t->prereqs; l; l = l->next) {
+                if (l->target->commands) {
                     EXPECT_TRUE(runner.ended(l->target->name)) << t->name << " started before " << l->target->name;
+                }
+            }
         };
     }
 
