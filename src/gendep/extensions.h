@@ -2,12 +2,13 @@
 // Extension records and the VPATH lists, made from the template's and the
 // built-in .TYPE, .BUILD, .HDR, .HDRPATH, GENDEP_SUFFIX and VPATH macros.
 // They are part of the current run.
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "gendep/search.h"
@@ -43,7 +44,7 @@ struct ExtensionState {
     std::optional<SearchList> default_vpath;
     std::vector<VpathList> vpaths;  // per extension, newest first
     // Whether a path names a normal file, as found the first time.
-    std::unordered_map<std::string, bool> known_files;
+    boost::unordered_flat_map<std::string, bool> known_files;
 };
 
 ExtensionState& extension_state();
