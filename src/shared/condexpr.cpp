@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-int ConditionHost::goal_requested(std::string_view) { return 0; }
+bool ConditionHost::goal_requested(std::string_view) { return false; }
 int ConditionHost::target_known_with_time(std::string_view) { return 0; }
 
 namespace {
@@ -258,8 +258,8 @@ int simple_primary(Scanner& in) {
     if (in.token().kind != Kind::end) in.advance();
     if (in.token().kind != Kind::close) in.fail("`)' expected; got");
     in.advance();
-    if (word == "defined") return macro_is_defined(argument);
-    if (word == "null") return macro_is_null(argument);
+    if (word == "defined") return macro_is_defined(argument) ? 1 : 0;
+    if (word == "null") return macro_is_null(argument) ? 1 : 0;
     if (word == "make") return current_host->goal_requested(argument) ? 1 : 0;
     return word_primary(in, std::to_string(macro_length(argument)));
 }

@@ -39,8 +39,8 @@ namespace kivo {
 class ConditionHost {
 public:
     virtual ~ConditionHost() = default;
-    // Function make(name): 1 when name is one of the requested goals.
-    virtual int goal_requested(std::string_view name);
+    // Function make(name): whether name is one of the requested goals.
+    virtual bool goal_requested(std::string_view name);
     // File test -e: 1 when a target of that name is known with a non-zero
     // time.
     virtual int target_known_with_time(std::string_view name);

@@ -113,11 +113,11 @@ void macro_append(std::string_view name, std::string_view text, std::int16_t pre
     record_origin(m);
 }
 
-int macro_is_defined(std::string_view name) { return macro_lookup(name, true) ? 1 : 0; }
+bool macro_is_defined(std::string_view name) { return macro_lookup(name, true) != nullptr; }
 
-int macro_is_null(std::string_view name) {
+bool macro_is_null(std::string_view name) {
     Macro* m = macro_lookup(name, true);
-    return (!m || !m->value || m->value->empty()) ? 1 : 0;
+    return !m || !m->value || m->value->empty();
 }
 
 std::size_t macro_length(std::string_view name) {

@@ -84,8 +84,8 @@ Macro* macro_create(std::string_view name);
 Macro* macro_find(std::string_view name);
 
 // Queries of conditional expressions.
-int macro_is_defined(std::string_view name);
-int macro_is_null(std::string_view name);
+[[nodiscard]] bool macro_is_defined(std::string_view name);
+[[nodiscard]] bool macro_is_null(std::string_view name);
 std::size_t macro_length(std::string_view name);
 
 // The name cut at its first white-space character.

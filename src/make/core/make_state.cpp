@@ -9,10 +9,10 @@ MakeState& make_state() { return make_run().state; }
 
 void add_goal(std::string_view name) { make_state().goals.emplace_back(name); }
 
-int goal_requested(std::string_view name) {
+bool goal_requested(std::string_view name) {
     for (const auto& goal : make_state().goals)
-        if (names_equal(goal, name)) return 1;
-    return 0;
+        if (names_equal(goal, name)) return true;
+    return false;
 }
 
 }  // namespace kivo

@@ -50,6 +50,6 @@ MakeState& make_state();
 // Appends to the goal list.
 void add_goal(std::string_view name);
 // Keyword `make` of conditions: the name is on the goal list.
-int goal_requested(std::string_view name);
+[[nodiscard]] bool goal_requested(std::string_view name);
 
 }  // namespace kivo

@@ -9,7 +9,7 @@ namespace {
 
 class MakeConditionHost final : public ConditionHost {
 public:
-    int goal_requested(std::string_view name) override { return kivo::goal_requested(name); }
+    bool goal_requested(std::string_view name) override { return kivo::goal_requested(name); }
     int target_known_with_time(std::string_view name) override {
         // A lookup only: a condition must not create targets.
         Target* t = find_target(name);

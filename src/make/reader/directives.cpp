@@ -101,10 +101,10 @@ DirectiveResult conditional_action(Conditional keyword, const std::string& argum
     switch (keyword) {
         case Conditional::if_: open_level(evaluate_condition(argument)); return DirectiveResult::handled;
         case Conditional::ifdef:
-            open_level(macro_is_defined(name_argument(argument, "ifdef")));
+            open_level(macro_is_defined(name_argument(argument, "ifdef")) ? 1 : 0);
             return DirectiveResult::handled;
         case Conditional::ifndef:
-            open_level(!macro_is_defined(name_argument(argument, "ifndef")));
+            open_level(macro_is_defined(name_argument(argument, "ifndef")) ? 0 : 1);
             return DirectiveResult::handled;
         case Conditional::undef:
             if (s.active[s.if_level]) macro_undefine(name_argument(argument, "undef"), PREC_MAKEFILE);

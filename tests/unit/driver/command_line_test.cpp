@@ -173,8 +173,8 @@ TEST_F(CommandLineTest, MflagsOfAParentMakeWithJobs) {
 
 TEST_F(CommandLineTest, GoalRequestedComparesNames) {
     apply({"ALL", "clean"});
-    EXPECT_EQ(goal_requested("all"), 1);
-    EXPECT_EQ(goal_requested("install"), 0);
+    EXPECT_TRUE(goal_requested("all"));
+    EXPECT_FALSE(goal_requested("install"));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(MacroTableTest, EnvironmentIsImportedOnFirstLookup) {
     env.variables["PATH"] = "/bin";
     macro_define("CC", "m", MF_NONE, PREC_MAKEFILE);
     EXPECT_EQ(value("CC"), "m");
-    EXPECT_EQ(macro_is_defined("PATH"), 1);
+    EXPECT_TRUE(macro_is_defined("PATH"));
     Macro* path = macro_find("PATH");
     ASSERT_NE(path, nullptr);
     EXPECT_STREQ(path->where, "environ");
@@ -115,12 +115,12 @@ TEST_F(MacroTableTest, Queries) {
     macro_define("EMPTY", "", MF_NONE, PREC_MAKEFILE);
     macro_define("NOVALUE", std::nullopt, MF_NONE, PREC_MAKEFILE);
     macro_define("ABC", "abc", MF_NONE, PREC_MAKEFILE);
-    EXPECT_EQ(macro_is_null("UNKNOWN"), 1);
-    EXPECT_EQ(macro_is_null("EMPTY"), 1);
-    EXPECT_EQ(macro_is_null("NOVALUE"), 1);
-    EXPECT_EQ(macro_is_null("ABC"), 0);
-    EXPECT_EQ(macro_is_defined("NOVALUE"), 1);
-    EXPECT_EQ(macro_is_defined("UNKNOWN"), 0);
+    EXPECT_TRUE(macro_is_null("UNKNOWN"));
+    EXPECT_TRUE(macro_is_null("EMPTY"));
+    EXPECT_TRUE(macro_is_null("NOVALUE"));
+    EXPECT_FALSE(macro_is_null("ABC"));
+    EXPECT_TRUE(macro_is_defined("NOVALUE"));
+    EXPECT_FALSE(macro_is_defined("UNKNOWN"));
     EXPECT_EQ(macro_length("ABC"), 3u);
     EXPECT_EQ(macro_length("UNKNOWN"), 0u);
 }
