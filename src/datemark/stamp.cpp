@@ -71,7 +71,9 @@ InsertResult insert_stamp(OpenFile& original, const std::string& name, std::uint
                           const TimestampRecord::Bytes& stamp, FileTime time, std::string& kept) {
     auto size = original.size();
     if (!size || *size < insert_at) return InsertResult::no_room;
-    FileReplacement replacement(name);
+    // The file replaced must be the one read, not one put under its name
+    // since it was opened.
+    FileReplacement replacement(name, original.identity());
     OpenFile* out = replacement.file();
     if (!out) return InsertResult::no_room;
     std::vector<char> block(STAMP_BLOCK_SIZE);

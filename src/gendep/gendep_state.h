@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "platform/tempfile.h"
 
 namespace kivo::gendep {
@@ -69,6 +70,10 @@ struct GendepState {
     // The temporary copy of the template, while it exists, held open: it
     // is read back through its descriptor, never by name.
     std::optional<TempFile> temp_copy;
+
+    // The makefile as it was found at the start, when it existed: the one
+    // file its replacement may take the place of.
+    std::optional<FileIdentity> makefile_identity;
 };
 
 GendepState& gendep_state();

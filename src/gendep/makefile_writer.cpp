@@ -1,6 +1,7 @@
 #include "gendep/makefile_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "gendep/streams.h"
 #include "gendep/template_reader.h"
 #include "platform/console.h"
+#include "platform/exclusive_file.h"
 #include "platform/file_replacement.h"
 #include "platform/fs.h"
 #include "shared/settings.h"
@@ -155,10 +157,20 @@ void store_makefile(const std::string& name, const std::string& text) {
         console().flush_output();
         return;
     }
-    if (!file_system().status(name)) {
-        if (!file_system().write_file(name, text)) {
+    const std::optional<FileIdentity>& found = gendep_state().makefile_identity;
+    if (!found) {
+        // A new makefile is created exclusively: a name that something
+        // (a link, say) has taken since the start is never written through.
+        TempFileResult made = create_exclusive_file(file_system().host_name(name), 0666);
+        if (!made.file) {
+            errno = made.error;
+            stream_open_failure(name, "w");
+        }
+        std::unique_ptr<OpenFile> out = file_system().through_descriptor(made.file->descriptor());
+        if (!out || !out->write(text.data(), text.size())) {
             std::string system_text = last_error_text();
-            if (!file_system().status(name)) stream_open_failure(name, "w", system_text);
+            out.reset();
+            made.file.reset();
             file_system().remove_file(name);  // no half-made makefile
             write_failure(name, system_text);
         }
@@ -168,7 +180,7 @@ void store_makefile(const std::string& name, const std::string& text) {
     std::string system_text, kept;
     {
         // Gone before any report, which ends the process without unwinding.
-        FileReplacement replacement(name);
+        FileReplacement replacement(name, found);
         opened = replacement.file() != nullptr;
         ReplaceResult result = ReplaceResult::failed;
         if (opened && replacement.file()->write(text.data(), text.size())) result = replacement.commit();

@@ -63,6 +63,7 @@ void choose_makefile_and_template() {
         if (!exists(makefile) && exists("makefile.mak")) makefile = "makefile.mak";
     }
     bool makefile_exists = makefile != "-" && exists(makefile);
+    if (makefile_exists) state.makefile_identity = identity_of(makefile);
     if (makefile_exists && !openable_for_update(makefile))
         gendep_fatal("can't open `%s' for writing", makefile.c_str());
     if (!state.options.template_name.empty()) {

@@ -10,11 +10,11 @@
 
 namespace kivo {
 
-TempFileResult create_exclusive_file(std::string_view name) {
+TempFileResult create_exclusive_file(std::string_view name, unsigned mode) {
     std::string host = host_separators(name);
     TempFileResult result;
     int fd;
-    do fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    do fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         result.error = errno;

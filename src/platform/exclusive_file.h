@@ -7,8 +7,9 @@
 
 namespace kivo {
 
-// Creates a new empty file (mode 0600) and keeps its descriptor; error
-// EEXIST when the name is taken.
-TempFileResult create_exclusive_file(std::string_view name);
+// Creates a new empty file (mode 0600, or `mode` less the umask for a
+// file that is the user's own, such as a new makefile) and keeps its
+// descriptor; error EEXIST when the name is taken.
+TempFileResult create_exclusive_file(std::string_view name, unsigned mode = 0600);
 
 }  // namespace kivo

@@ -32,7 +32,7 @@ bool still_there(int directory, const std::string& name, const struct stat& expe
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string_view name) {
+FileReplacement::FileReplacement(std::string_view name, std::optional<FileIdentity> expected) {
     std::string target = resolved_target(file_system().host_name(name));
     std::size_t slash = target.rfind('/');
     if (slash == std::string::npos) {
@@ -49,6 +49,9 @@ FileReplacement::FileReplacement(std::string_view name) {
         errno = EINVAL;
         return;
     }
+    if (expected && (expected->device != static_cast<std::uint64_t>(original_.st_dev) ||
+                     expected->inode != static_cast<std::uint64_t>(original_.st_ino)))
+        changed_before_ = true;
     // A short name of its own, so that a long file name does not make it
     // too long.
     TempFileResult made = create_temp_file_at(directory_, ".kivo-", ".tmp");
@@ -102,7 +105,8 @@ ReplaceResult FileReplacement::finish(const FileTime* time) {
     }
     // The rename takes whatever the two names hold now: both must still be
     // the files this replacement began with.
-    if (!still_there(directory_, base_, original_) || !still_there(directory_, temporary_->name(), made_)) {
+    if (changed_before_ || !still_there(directory_, base_, original_) ||
+        !still_there(directory_, temporary_->name(), made_)) {
         keep_temporary_ = true;
         return ReplaceResult::changed;
     }

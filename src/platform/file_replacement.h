@@ -29,8 +29,10 @@ enum class ReplaceResult {
 
 class FileReplacement {
 public:
-    // `name` is a program-level name of an existing regular file.
-    explicit FileReplacement(std::string_view name);
+    // `name` is a program-level name of an existing regular file;
+    // `expected`, when known, the file that was read under it: when the
+    // name stands for another file by now, commit() answers `changed`.
+    explicit FileReplacement(std::string_view name, std::optional<FileIdentity> expected = std::nullopt);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
@@ -59,6 +61,7 @@ private:
     struct stat made_ {};         // the new file
     std::optional<TempFile> temporary_;
     bool keep_temporary_ = false;
+    bool changed_before_ = false;  // the name no longer stood for the file read
     std::unique_ptr<OpenFile> file_;
 };
 

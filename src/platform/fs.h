@@ -28,10 +28,23 @@ struct DirEntry {
     FileStatus status;
 };
 
+// Which file a name or an open file is: device and inode.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a name stands for (a link followed); none when
+// it does not exist.
+std::optional<FileIdentity> identity_of(std::string_view name);
+
 // An open file for random access (object files, libraries).
 class OpenFile {
 public:
     virtual ~OpenFile() = default;
+    // The file that is open; none when it cannot be told (a test double).
+    virtual std::optional<FileIdentity> identity() { return std::nullopt; }
     // Reads up to size bytes at the current position; returns the count,
     // or -1 on error.
     virtual long read(void* buffer, std::size_t size) = 0;

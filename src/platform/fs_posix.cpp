@@ -57,6 +57,11 @@ public:
     }
     bool truncate(std::uint64_t size) override { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
     bool sync() override { return ::fsync(fd_) == 0; }
+    std::optional<FileIdentity> identity() override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
 
 private:
     int fd_;
@@ -244,6 +249,13 @@ FileSystem* current_file_system = &posix_file_system;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
+
+std::optional<FileIdentity> identity_of(std::string_view name) {
+    std::string host = file_system().host_name(name);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 std::unique_ptr<OpenFile> FileSystem::through_descriptor(int descriptor) {
     if (descriptor < 0) return nullptr;

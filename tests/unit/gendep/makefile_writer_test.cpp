@@ -174,6 +174,7 @@ TEST_F(GendepWriter, AnExistingMakefileIsReplacedWholeWithItsMode) {
     ::chmod("makefile", 0640);
     hold_copy("SRCS = old.c\nold: stuff\n");
     gendep_options().makefile_name = "makefile";
+    gendep_state().makefile_identity = identity_of("makefile");
     define_list_macros();
     write_makefile();
     EXPECT_EQ(read("makefile"), "SRCS\t\t=\nold: stuff\n");
@@ -187,6 +188,7 @@ TEST_F(GendepWriter, AFailedWriteLeavesTheOldMakefileAndNoStrayFiles) {
     write("makefile", "SRCS = old.c\n");
     hold_copy("SRCS = old.c\n");
     gendep_options().makefile_name = "makefile";
+    gendep_state().makefile_identity = identity_of("makefile");
     define_list_macros();
     // The disk fills up after a few bytes.
     FaultyFileSystem failing(host_file_system());
@@ -206,10 +208,26 @@ TEST_F(GendepWriter, AFailedWriteLeavesTheOldMakefileAndNoStrayFiles) {
     // A new makefile that cannot be written completely is not left half-made.
     hold_copy("SRCS = old.c\n");
     gendep_options().makefile_name = "new.mak";
+    gendep_state().makefile_identity.reset();
     ::testing::internal::CaptureStderr();
     EXPECT_THROW(write_makefile(), ProcessExit);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(listing(), "makefile\n");
+}
+
+// A makefile that did not exist at the start is created exclusively: a
+// link put under its name meanwhile is not written through.
+TEST_F(GendepWriter, ANewMakefileIsNeverWrittenThroughALinkPlantedMeanwhile) {
+    write("victim", "keep\n");
+    ASSERT_EQ(::symlink("victim", "new.mak"), 0);
+    hold_copy("SRCS = old.c\n");
+    gendep_options().makefile_name = "new.mak";
+    gendep_state().makefile_identity.reset();
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(write_makefile(), ProcessExit);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("File `new.mak' can't be opened with mode `w'"),
+              std::string::npos);
+    EXPECT_EQ(read("victim"), "keep\n");
 }
 
 }  // namespace

@@ -97,6 +97,19 @@ TEST_F(FileReplacementTest, AnOriginalOrTemporarySwappedMeanwhileIsLeftAlone) {
     }
 }
 
+// The name was given to another file between the read and the start of
+// the replacement: the file that was read is the only one it may replace.
+TEST_F(FileReplacementTest, AFileOtherThanTheOneReadIsNotReplaced) {
+    const std::string other = dir_ + "/other";
+    put(other, "other");
+    FileReplacement replacement(target_, identity_of(other));
+    ASSERT_NE(replacement.file(), nullptr);
+    ASSERT_TRUE(replacement.file()->write("new", 3));
+    EXPECT_EQ(replacement.commit(), ReplaceResult::changed);
+    EXPECT_EQ(get(target_), "old");
+    fs::remove(replacement.temporary_name());
+}
+
 TEST(TempFiles, AreNewPrivateFilesAndNeverALinkPlantedUnderTheName) {
     std::string pattern = (fs::temp_directory_path() / "kivo-temp-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
