@@ -1,11 +1,8 @@
 #pragma once
-// A fresh run of make for each test, a scratch
-// directory on the real file system, and helpers to look at the results.
+// A fresh run of make for each test, a scratch directory in memory, and
+// helpers to look at the results.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,32 +16,32 @@
 #include "make/reader/reader.h"
 #include "make/reader/reader_state.h"
 #include "make/reader/suffixes.h"
+#include "platform/clock.h"
 #include "shared/location.h"
 #include "shared/macros.h"
 #include "shared/settings.h"
 #include "support/fake_environment.h"
 #include "support/fresh_run.h"
+#include "support/memory_file_system.h"
 #include "support/test_host.h"
 
 namespace kivo::testing {
 
 class ReaderFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kivo-reader-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+    ReaderFixture() {
+        files.resolve_relative = true;
+        files.working_directory = dir;
+        files.add_directory(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     // Ends the test's run and starts a new one.
     void fresh_run() { run_.fresh(); }
 
     // A file in the scratch directory; returns its full name.
     std::string write(const std::string& name, const std::string& text) {
-        std::filesystem::path p = std::filesystem::path(dir) / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
+        std::string path = dir + "/" + name;
+        files.add(path, current_file_time(), text);
+        return path;
     }
 
     static void read(std::string_view text) { read_stream(text, "makefile"); }
@@ -88,8 +85,9 @@ protected:
         return err;
     }
 
+    std::string dir = "/scratch";
+    MemoryFileSystem files;
     FreshRun<MakeRun> run_;
-    std::string dir;
     FakeEnvironment env;
     ScopedReporter reporter;
     ScopedExitTrap exit_trap;
