@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,33 @@ std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::
     ::close(report_pipe[0]);
     if (capture && !redirect_standard_handles(*capture)) end_job_process(JobReport{0, 1, 1, 0, 1, 0});
     end_job_process(body());
+}
+
+std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::string& program,
+                                       const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, capture.output_fd(), 1);
+    posix_spawn_file_actions_adddup2(&actions, capture.error_fd(), 2);
+    // Started and registered as one step, as a job process is.
+    InterruptsHeld held;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &held.child_mask());
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return std::nullopt;
+    forward_interrupts_to(pid);
+    return pid;
 }
 
 bool in_job_process() { return job_process; }

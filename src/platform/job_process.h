@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kivo {
@@ -32,6 +33,13 @@ bool open_job_reports();
 // reported and the copy ends. Returns the process id, or none when no
 // process could be made.
 std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::function<JobReport()>& body);
+
+// Starts a program as a job of its own (no job process): standard input
+// /dev/null, output into the capture, the environment given (NAME=value
+// entries). Its end is collected with the job processes', without a
+// report. None when it could not be started.
+std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::string& program,
+                                       const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
 // Whether this process is a job process.
 bool in_job_process();

@@ -14,10 +14,17 @@
 #include "make/exec/line_dispatch.h"
 #include "make/exec/line_prefixes.h"
 #include "make/exec/line_status.h"
+#include "make/exec/plain_command.h"
+#include "make/exec/response.h"
 #include "make/reader/directives.h"
+#include "make/reader/reader_state.h"
+#include "platform/command_tail.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
+#include "platform/program_search.h"
 #include "platform/signals.h"
+#include "platform/spawn.h"
 #include "shared/expand.h"
 #include "shared/location.h"
 #include "shared/macros.h"
@@ -135,6 +142,68 @@ std::string replace_suffix(std::string_view name, std::string_view suffix) {
     result += suffix;
     if (Target* known = find_target(result)) return known->file_name();
     return result;
+}
+
+std::optional<PlainCommand> prepare_plain_command(Target* target) {
+    ShellLine* first = target->commands;
+    if (OS2_BUILD || command_sink() || !first || first->next) return std::nullopt;
+    CommandJob job;
+    job.target = target;
+    job.attributes = effective_attributes(*target);
+    job.silent = (job.attributes & ATTR_SILENT) ? 1 : 0;
+    job.ignore = (job.attributes & ATTR_IGNORE) ? 1 : 0;
+    job.result = &runner_state();
+    CommandLine line = prepare_line(job, *first);
+    const std::string& text = line.text;
+    if (text.empty() || line.miser || text[0] == reader_state().directive_char) return std::nullopt;
+    // Redirections, pipes, groups and separators go the usual way.
+    if (text.find_first_of("<>|()&") != std::string::npos) return std::nullopt;
+    std::string_view word = first_word(text);
+    if (word.starts_with('.') || word.starts_with('%') || equal_ignoring_case(word, "echo") || is_shell_command(word))
+        return std::nullopt;
+    ResponseRequest response = response_kind(text);
+    if (response.kind != RESPONSE_NONE) return std::nullopt;
+    std::string_view rest = response.line;
+    size_t end = 0;
+    while (end < rest.size() && !is_white(rest[end])) ++end;
+    std::string program(rest.substr(0, end));
+    std::string arguments(rest.substr(end < rest.size() ? end + 1 : end));
+    ProgramSearch search = search_program(program, environment().get("PATH"));
+    if (search.found.kind != ProgramKind::executable && search.found.kind != ProgramKind::com) return std::nullopt;
+    std::vector<std::string> words;
+    if (!arguments.empty()) words.push_back(arguments);
+    PlainCommand plain;
+    plain.target = target;
+    plain.attributes = job.attributes;
+    plain.job_silent = job.silent;
+    plain.job_ignore = job.ignore;
+    plain.text = text;
+    plain.silent = line.silent;
+    plain.ignore = line.ignore;
+    plain.reread = job.result->reread;
+    plain.shown = line.silent == 0;
+    plain.program = search.found.path;
+    plain.argv = argv_from_tail(program, join_command_tail(words));
+    job.result->executed = true;
+    return plain;
+}
+
+StatusWord settle_plain_command(const PlainCommand& command, StatusWord status) {
+    CommandJob job;
+    job.target = command.target;
+    job.attributes = command.attributes;
+    job.silent = command.job_silent;
+    job.ignore = command.job_ignore;
+    job.opened = run_time_levels();
+    job.result = &runner_state();
+    CommandLine line;
+    line.text = command.text;
+    line.silent = command.silent;
+    line.ignore = command.ignore;
+    LineStatus noted = note_command_status(line, LineStatus::of(status));
+    StatusWord word = report_status(job, line, noted.word());
+    if (!word.succeeded()) remove_damaged_target(job);
+    return word;
 }
 
 StatusWord run_lines(Target* target, ShellLine* first) {

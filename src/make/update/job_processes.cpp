@@ -1,20 +1,30 @@
 #include "make/update/job_processes.h"
 
-#include <unordered_map>
+#include <unistd.h>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "make/core/builtin_state.h"
 #include "make/core/make_exit.h"
 #include "make/core/make_state.h"
 #include "make/core/messages.h"
 #include "make/exec/batch.h"
+#include "make/exec/plain_command.h"
+#include "make/exec/runner.h"
+#include "make/update/dirsearch.h"
 #include "make/update/parallel.h"
 #include "make/update/progress_line.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/held_statuses.h"
 #include "platform/job_process.h"
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
 #include "platform/signals.h"
+#include "shared/macros.h"
 
 namespace kivo {
 namespace {
@@ -55,6 +65,48 @@ JobResult result_of(const EndedJob& ended, const Target& target) {
     return result;
 }
 
+// The start of run_target_commands, then the line as a plain program.
+std::optional<PlainCommand> plain_commands(Target* target) {
+    if (target->state & TS_FAILED) return std::nullopt;
+    if (Macro* status = builtin_state().dynamic.status) status->value.emplace("0");
+    RunnerState& runner = runner_state();
+    runner.executed = false;
+    runner.reread = effective_attributes(*target) & ATTR_REREAD;
+    return prepare_plain_command(target);
+}
+
+// Its echo goes first into the capture; its children get the pool.
+std::optional<pid_t> start_plain(const OutputCapture& capture, const PlainCommand& plain) {
+    if (plain.shown) {
+        std::string echo = plain.text + "\n";
+        if (::write(capture.output_fd(), echo.data(), echo.size()) < 0) return std::nullopt;
+    }
+    ParallelState& state = parallel_state();
+    std::vector<std::string> env = environment().entries();
+    if (state.pool && !state.makeflags.empty()) {
+        std::erase_if(env, [](const std::string& e) { return e.starts_with("MAKEFLAGS="); });
+        env.push_back("MAKEFLAGS=" + state.makeflags);
+        state.pool->set_inherited(true);
+    }
+    std::optional<pid_t> pid = start_command_job(capture, plain.program, plain.argv, env);
+    if (state.pool) state.pool->set_inherited(false);
+    return pid;
+}
+
+JobResult plain_result(const PlainCommand& plain, StatusWord status) {
+    JobResult result;
+    StatusWord word = settle_plain_command(plain, status);
+    if (word.succeeded()) {
+        bool look_again = plain.reread || (dir_search_state().search_paths_used && plain.target->time == 0);
+        result.made = static_cast<int>(look_again ? CommandsResult::made_look_again : CommandsResult::made);
+    } else if (make_state().options.keep_going) {
+        result.failed = true;
+    } else {
+        result.ends_make = static_cast<int>(word.word());
+    }
+    return result;
+}
+
 class ProcessJobRunner final : public JobRunner {
 public:
     std::optional<JobId> start(Target* target) override {
@@ -62,10 +114,17 @@ public:
         release_held_statuses();
         std::unique_ptr<OutputCapture> capture = OutputCapture::create();
         if (!capture) return std::nullopt;
+        if (std::optional<PlainCommand> plain = plain_commands(target)) {
+            if (std::optional<pid_t> pid = start_plain(*capture, *plain)) {
+                running_.emplace(*pid, Running{target, std::move(capture), std::move(plain)});
+                return *pid;
+            }
+            // Not started: a job process reports it as a single make would.
+        }
         flush_console();
         std::optional<pid_t> pid = start_job_process(capture.get(), [target] { return run_job(target); });
         if (!pid) return std::nullopt;
-        running_.emplace(*pid, Running{target, std::move(capture)});
+        running_.emplace(*pid, Running{target, std::move(capture), std::nullopt});
         return *pid;
     }
 
@@ -93,6 +152,7 @@ private:
     struct Running {
         Target* target;
         std::unique_ptr<OutputCapture> capture;
+        std::optional<PlainCommand> plain;  // started by make itself
     };
     std::unordered_map<pid_t, Running> running_;
 
@@ -105,7 +165,9 @@ private:
             flush_console();
             if (ProgressLine* line = parallel_state().progress.get()) line->erase();
             found->second.capture->replay();
-            ended.emplace_back(job.pid, result_of(job, *found->second.target));
+            const Running& running = found->second;
+            ended.emplace_back(job.pid, running.plain ? plain_result(*running.plain, StatusWord(job.status_word))
+                                                      : result_of(job, *running.target));
             running_.erase(found);
         }
     }
