@@ -47,11 +47,11 @@ public:
     virtual std::optional<FileIdentity> identity() { return std::nullopt; }
     // Reads up to size bytes at the current position; returns the count,
     // or -1 on error.
-    virtual long read(void* buffer, std::size_t size) = 0;
+    [[nodiscard]] virtual long read(void* buffer, std::size_t size) = 0;
     // Writes all bytes or fails.
-    virtual bool write(const void* buffer, std::size_t size) = 0;
+    [[nodiscard]] virtual bool write(const void* buffer, std::size_t size) = 0;
     virtual bool seek(std::uint64_t offset) = 0;
-    virtual std::optional<std::uint64_t> size() = 0;
+    [[nodiscard]] virtual std::optional<std::uint64_t> size() = 0;
     virtual bool truncate(std::uint64_t size) = 0;
     virtual bool sync() = 0;
 };
@@ -64,9 +64,9 @@ public:
 
     // The host name for a program-level name: `\` turned into `/`, and
     // components that do not exist as written matched without case.
-    virtual std::string host_name(std::string_view name) = 0;
+    [[nodiscard]] virtual std::string host_name(std::string_view name) = 0;
 
-    virtual std::optional<FileStatus> status(std::string_view name) = 0;
+    [[nodiscard]] virtual std::optional<FileStatus> status(std::string_view name) = 0;
     // The status of many names at once: names 0 to count-1 (`name` gives
     // each), each looked up as written (after the `\` rule) on up to
     // `threads` threads; found(i, status) is called for each one found so,
@@ -77,17 +77,17 @@ public:
     // Entries of `directory` ("" for the current one) matching a DOS
     // wildcard pattern; none when the directory cannot be read. "." and
     // ".." are not listed.
-    virtual std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) = 0;
+    [[nodiscard]] virtual std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) = 0;
     // Whole contents; none when the file cannot be read.
-    virtual std::optional<std::string> read_file(std::string_view name) = 0;
+    [[nodiscard]] virtual std::optional<std::string> read_file(std::string_view name) = 0;
     // Creates or truncates the file (created as written).
-    virtual bool write_file(std::string_view name, std::string_view contents) = 0;
-    virtual std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) = 0;
+    [[nodiscard]] virtual bool write_file(std::string_view name, std::string_view contents) = 0;
+    [[nodiscard]] virtual std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) = 0;
     virtual bool remove_file(std::string_view name) = 0;
-    virtual bool rename_file(std::string_view from, std::string_view to) = 0;
+    [[nodiscard]] virtual bool rename_file(std::string_view from, std::string_view to) = 0;
     virtual bool set_time(std::string_view name, FileTime time) = 0;
     virtual bool set_read_only(std::string_view name, bool read_only) = 0;
-    virtual std::optional<std::string> current_directory() = 0;
+    [[nodiscard]] virtual std::optional<std::string> current_directory() = 0;
     virtual bool change_directory(std::string_view name) = 0;
 
     // Access to a file this process created and holds open (a temporary

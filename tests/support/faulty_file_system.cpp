@@ -48,7 +48,8 @@ bool FaultyFileSystem::write_file(std::string_view name, std::string_view conten
     Allowed allowed = allow_write(contents.size());
     if (allowed.ok) return inner().write_file(name, contents);
     int error = errno;
-    if (allowed.bytes > 0) inner().write_file(name, contents.substr(0, allowed.bytes));
+    // The part that fits is written, as a full disk does; the write fails either way.
+    if (allowed.bytes > 0) (void)inner().write_file(name, contents.substr(0, allowed.bytes));
     errno = error;
     return false;
 }
