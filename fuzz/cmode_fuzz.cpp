@@ -22,9 +22,8 @@ using namespace kivo;
 using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::GendepHost& host = fuzzing::gendep_host();
     GendepRun run;
-    host.files->reset();
+    fuzzing::GendepHost& host = fuzzing::start_gendep_input();
     gendep_options().c_mode = true;
     auto [predefinitions, source] = fuzzing::split_first_line(fuzzing::as_text(data, size));
     host.files->add("a.c", std::string(source));

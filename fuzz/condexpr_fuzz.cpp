@@ -22,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
-        install_make_reporter();
-        install_make_condition_host();
         auto* fs = new fuzzing::MemoryFiles;
         set_file_system(fs);
         fs->add("main.c", "int main;");
@@ -33,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)files;
     MakeRun run;
+    install_make_reporter();
+    install_make_condition_host();
     make_state().after_done = true;
     make_state().goals = {"all"};
     macro_define("CC", "cl", MF_NONE, PREC_MAKEFILE);

@@ -23,13 +23,12 @@ using namespace kivo;
 using namespace kivo::gendep;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::GendepHost& host = fuzzing::gendep_host();
     GendepRun run;
+    fuzzing::GendepHost& host = fuzzing::start_gendep_input();
     // The expansion limit at a size the fuzzer reaches in milliseconds:
     // texts that double one another stop at it ("Out of memory") exactly
     // as they do at the real 256 MB, instead of timing out.
     shared_settings().max_expansion_size = fuzzing::FUZZ_EXPANSION_LIMIT;
-    host.files->reset();
     std::string_view text = fuzzing::as_text(data, size);
     host.files->add("template", std::string(text));
     host.files->add("inc.mak", "INC = included\n");

@@ -34,20 +34,21 @@ using namespace kivo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::EmptyEnvironment environment;
-    static fuzzing::WarningCap* cap = nullptr;
     static fuzzing::MemoryFiles* files = [] {
         set_exit_hook(fuzzing::throw_exit);
         set_environment(&environment);
-        install_make_reporter();
-        cap = new fuzzing::WarningCap(reporter());
-        set_reporter(cap);
-        install_make_condition_host();
-        install_make_expansion_host();
         auto* fs = new fuzzing::MemoryFiles;
         set_file_system(fs);
         return fs;
     }();
     MakeRun run;
+    // make's reporter behind a warning cap, and make's hosts, as make_main
+    // installs them.
+    install_make_reporter();
+    static fuzzing::WarningCap cap(reporter());
+    set_reporter(&cap);
+    install_make_condition_host();
+    install_make_expansion_host();
     // The expansion limit at a size the fuzzer reaches in milliseconds:
     // texts that double one another stop at it ("Out of memory") exactly
     // as they do at the real 256 MB, instead of timing out.
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files->reset();
     files->add("makefile", std::string(text));
     files->add("inc.mak", "INC = included\n");
-    cap->start_input();
+    cap.start_input();
     try {
         read_stream(text, "makefile");
         current_location() = SourceLocation{};

@@ -9,6 +9,7 @@
 #include "shared/names.h"
 #include "shared/report.h"
 #include "shared/settings.h"
+#include "shared/shared_run.h"
 #include "shared/words.h"
 
 namespace kivo {
@@ -18,10 +19,9 @@ int ConditionHost::target_known_with_time(std::string_view) { return 0; }
 
 namespace {
 
-// The host in force and its default; make installs its own.
+// The default host; make installs its own into the run.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 ConditionHost default_host;
-ConditionHost* current_host = &default_host;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 enum class Kind {
@@ -211,7 +211,7 @@ int word_value(std::string_view word) {
 }
 
 int file_test(char letter, std::string_view name) {
-    if (letter == 'e' && current_host->target_known_with_time(name)) return 1;
+    if (letter == 'e' && condition_host().target_known_with_time(name)) return 1;
     std::optional<FileStatus> st = file_system().status(name);
     if (!st) return 0;
     switch (letter) {
@@ -260,7 +260,7 @@ int simple_primary(Scanner& in) {
     in.advance();
     if (word == "defined") return macro_is_defined(argument) ? 1 : 0;
     if (word == "null") return macro_is_null(argument) ? 1 : 0;
-    if (word == "make") return current_host->goal_requested(argument) ? 1 : 0;
+    if (word == "make") return condition_host().goal_requested(argument) ? 1 : 0;
     return word_primary(in, std::to_string(macro_length(argument)));
 }
 
@@ -293,8 +293,11 @@ int fold_chain(const std::vector<Operand>& chain, int nots, int value) {
 
 }  // namespace
 
-ConditionHost& condition_host() { return *current_host; }
-void set_condition_host(ConditionHost* host) { current_host = host ? host : &default_host; }
+ConditionHost& condition_host() {
+    ConditionHost* host = shared_run().condition_host;
+    return host ? *host : default_host;
+}
+void set_condition_host(ConditionHost* host) { shared_run().condition_host = host; }
 
 // The grammar nests through ( and !; an explicit stack of open groups
 // keeps any depth of nesting off the call stack.

@@ -39,10 +39,9 @@ std::string_view ExpansionHost::cwd_value() { return macro_value("CWD"); }
 
 namespace {
 
-// The host in force and its default; make installs its own.
+// The default host; make installs its own into the run.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 ExpansionHost default_host;
-ExpansionHost* current_host = &default_host;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 int length_of(std::string_view text) { return static_cast<int>(text.size()); }
@@ -287,9 +286,12 @@ void resolve_command(std::string& out, std::string_view text) {
 
 }  // namespace
 
-ExpansionHost& expansion_host() { return *current_host; }
+ExpansionHost& expansion_host() {
+    ExpansionHost* host = shared_run().expansion_host;
+    return host ? *host : default_host;
+}
 
-void set_expansion_host(ExpansionHost* host) { current_host = host ? host : &default_host; }
+void set_expansion_host(ExpansionHost* host) { shared_run().expansion_host = host; }
 
 std::string expand_text(std::string_view text) {
     TopLevel top;

@@ -1,6 +1,7 @@
 #include "shared/report.h"
 
 #include "platform/console.h"
+#include "shared/shared_run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,16 +23,18 @@ public:
     }
 };
 
-// The reporter in force and its default; programs and tests install their own.
+// The default reporter; programs and tests install their own into the run.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 PlainReporter plain_reporter;
-Reporter* current_reporter = &plain_reporter;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace
 
-Reporter& reporter() { return *current_reporter; }
-void set_reporter(Reporter* r) { current_reporter = r ? r : &plain_reporter; }
+Reporter& reporter() {
+    SharedRun* run = current_shared_run();
+    return run && run->reporter ? *run->reporter : plain_reporter;
+}
+void set_reporter(Reporter* r) { shared_run().reporter = r; }
 
 std::string vformat_text(const char* format, std::va_list args) {
     std::va_list copy;

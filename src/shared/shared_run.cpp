@@ -22,6 +22,8 @@ SharedRun::SharedRun() : previous_(current_run) { current_run = this; }
 
 SharedRun::~SharedRun() { current_run = previous_; }
 
+SharedRun* current_shared_run() { return current_run; }
+
 SharedRun& shared_run() {
     if (!current_run) no_run();
     return *current_run;

@@ -15,6 +15,9 @@
 
 namespace kivo {
 
+class ConditionHost;
+class Reporter;
+
 class SharedRun {
 public:
     // Becomes the current run; the one it replaces comes back when it ends.
@@ -31,6 +34,12 @@ public:
     ExpansionState expansion;
     RegexState regex;
 
+    // What the program installed for this run (set_reporter,
+    // set_expansion_host, set_condition_host); none: the defaults.
+    Reporter* reporter = nullptr;
+    ExpansionHost* expansion_host = nullptr;
+    ConditionHost* condition_host = nullptr;
+
 private:
     SharedRun* previous_;
 };
@@ -38,5 +47,7 @@ private:
 // The current run; a program that uses a shared component without one
 // stops with a message.
 SharedRun& shared_run();
+// The current run, or none: reporting works without a run.
+SharedRun* current_shared_run();
 
 }  // namespace kivo

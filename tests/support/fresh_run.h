@@ -5,6 +5,8 @@
 // Declare it before anything that uses the run, so it outlives them.
 #include <memory>
 
+#include "shared/shared_run.h"
+
 namespace kivo::testing {
 
 template <class Run>
@@ -12,10 +14,17 @@ class FreshRun {
 public:
     FreshRun() : run_(std::make_unique<Run>()) {}
 
-    // Ends the current run and builds a new one in its place.
+    // Ends the current run and builds a new one in its place. The test's
+    // reporter and hosts stay installed, as they are for the whole test.
     Run& fresh() {
+        Reporter* reporter = run_->reporter;
+        ExpansionHost* expansion_host = run_->expansion_host;
+        ConditionHost* condition_host = run_->condition_host;
         run_.reset();
         run_ = std::make_unique<Run>();
+        run_->reporter = reporter;
+        run_->expansion_host = expansion_host;
+        run_->condition_host = condition_host;
         return *run_;
     }
 

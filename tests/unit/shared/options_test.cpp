@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/options.h"
+#include "shared/shared_run.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -51,6 +52,7 @@ TEST(OptionScanner, ScansLikeTheCommandLine) {
 TEST(OptionScanner, SwitchCharacterStandsForDash) { EXPECT_EQ(scan({"/n", "-k", "/fm.mak"}, '/'), "n k f=m.mak |"); }
 
 TEST(OptionScanner, MissingValueIsFatal) {
+    SharedRun run;
     testing::ScopedReporter reporter;
     try {
         scan({"-n", "-f"});
