@@ -7,6 +7,8 @@ namespace kivo {
 
 namespace {
 
+// The run in progress, through which kcmd reaches its state.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 KcmdRun* current_run = nullptr;
 
 }  // namespace
