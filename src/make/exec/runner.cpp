@@ -155,7 +155,7 @@ std::optional<PlainCommand> prepare_plain_command(Target* target) {
     job.result = &runner_state();
     CommandLine line = prepare_line(job, *first);
     const std::string& text = line.text;
-    if (text.empty() || line.miser || text[0] == reader_state().directive_char) return std::nullopt;
+    if (text.empty() || line.miser || overlay_exec() || text[0] == reader_state().directive_char) return std::nullopt;
     // Redirections, pipes, groups and separators go the usual way.
     if (text.find_first_of("<>|()&") != std::string::npos) return std::nullopt;
     std::string_view word = first_word(text);
@@ -200,9 +200,14 @@ StatusWord settle_plain_command(const PlainCommand& command, StatusWord status) 
     line.text = command.text;
     line.silent = command.silent;
     line.ignore = command.ignore;
+    // Its messages name its line, as when the runner runs it.
+    SourceLocation saved_location = current_location();
+    if (const ShellLine* shell_line = command.target->commands)
+        current_location() = {shell_line->file, shell_line->line};
     LineStatus noted = note_command_status(line, LineStatus::of(status));
     StatusWord word = report_status(job, line, noted.word());
     if (!word.succeeded()) remove_damaged_target(job);
+    current_location() = saved_location;
     return word;
 }
 
