@@ -2,9 +2,8 @@
 """Builds examples/distcc with kmake -j 8 on a farm of two distccd daemons
 listening on 127.0.0.1, and checks from the logs of distcc and of both
 daemons that every compile was sent to a daemon and none ran locally, and
-that the program works. A second build, with the hosts named the other way
-round and one object to make, shows that the second daemon compiles too
-(with one compile in flight distcc takes the first host of the list).
+that the program works. A second build, with only the second daemon named
+and one object to make, shows that the second daemon compiles too.
 
     distcc_farm.py --bin BUILD/bin --source TREE
 
@@ -29,6 +28,9 @@ SOURCES = ["main.c"] + [f"{m}.c" for m in
 # that only a hung program reaches them, never a slow machine.
 START_LIMIT = 60
 BUILD_LIMIT = 200
+# A daemon writes its COMPILE_OK line after it has sent the object back, so
+# the line may come a little after the client is done: wait for it.
+LOG_LIMIT = 60
 
 
 class Failure(Exception):
@@ -111,6 +113,17 @@ class Daemon:
         return f"127.0.0.1:{self.port}/4"
 
 
+def wait_for(condition):
+    """True once condition() holds, False if it still does not after
+    LOG_LIMIT seconds."""
+    deadline = time.monotonic() + LOG_LIMIT
+    while not condition():
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def kmake(args, cwd, env):
     proc = subprocess.run(args, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           timeout=BUILD_LIMIT)
@@ -120,8 +133,11 @@ def kmake(args, cwd, env):
 
 
 def check_first_build(daemons, client_log, work):
-    done = [d.compiled() for d in daemons]
-    every = sorted(done[0] + done[1])
+    def every():
+        return sorted(daemons[0].compiled() + daemons[1].compiled())
+
+    wait_for(lambda: len(every()) >= len(SOURCES))
+    every = every()
     check(every == sorted(SOURCES),
           f"the daemons compiled {every}, expected each of {sorted(SOURCES)} once")
     for source in SOURCES:
@@ -157,12 +173,12 @@ def run(args, work):
         with open(client_log, encoding="utf-8", errors="replace") as f:
             check_first_build(daemons, f.read(), project)
 
-        # One object again, the second daemon first in the list.
+        # One object again, only the second daemon named.
         second_before = daemons[1].compiled()
         os.unlink(os.path.join(project, "jul.o"))
-        env["DISTCC_HOSTS"] = " ".join(d.host() for d in reversed(daemons))
+        env["DISTCC_HOSTS"] = daemons[1].host()
         kmake(["kmake", "-j", "8"], project, env)
-        check(daemons[1].compiled() == second_before + ["jul.c"],
+        check(wait_for(lambda: daemons[1].compiled() == second_before + ["jul.c"]),
               f"the second daemon did not compile jul.c; its log:\n{daemons[1].log()}")
     finally:
         for d in daemons:
