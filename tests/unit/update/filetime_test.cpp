@@ -4,6 +4,7 @@
 #include "make/core/messages.h"
 #include "make/core/targets.h"
 #include "make/update/filetime.h"
+#include "support/faulty_file_system.h"
 #include "support/fresh_run.h"
 #include "support/memory_file_system.h"
 
@@ -138,6 +139,15 @@ TEST_F(TouchTest, ReadOnlyFileCannotBeTouched) {
     EXPECT_EQ(err, "KIVO MAKE: Can't touch `ro.obj' (warning).\n");
     EXPECT_EQ(fs.files["ro.obj"].contents, "keep");
     EXPECT_EQ(fs.files["ro.obj"].time, old);
+}
+
+TEST_F(TouchTest, AFailedWriteIsReportedAndLeavesNoFile) {
+    testing::FaultyFileSystem faulty(fs);
+    faulty.fail_write = 1;
+    auto [out, err] = touch_output("new.obj", true, true);
+    EXPECT_EQ(err, "KIVO MAKE: Can't touch `new.obj' (warning).\n");
+    EXPECT_EQ(fs.files.count("new.obj"), 0u);
+    EXPECT_EQ(faulty.writes, 1);
 }
 
 }  // namespace
