@@ -245,6 +245,9 @@ def run_curve(kmake, work, env, runs, jobs=JOBS, sources=SOURCES):
         outputs = generate_compile(root, sources)
     widths = sorted({1, 2, 4, 8, cores()})
     commands = {f"kmake -j{w}": [kmake, "-s", f"-j{w}"] for w in widths}
+    # ninja at the widest -j in the same rounds: what the machine gave a
+    # peer at that moment.
+    commands[f"ninja -j{cores()}"] = ["ninja", f"-j{cores()}"]
     results = measure(commands, root, env, runs, remover(root, outputs))
     rows = rows_of("curve", results, len(outputs), "kmake -j1")
     for row in rows:
@@ -264,9 +267,18 @@ def check_program(root, env):
 GROUPS = {"jobs": run_jobs, "compile": run_compile, "curve": run_curve}
 
 
+def run_group(group, kmake, work, env, runs, jobs, sources):
+    """Runs one group and returns its section, with the machine's load
+    average before and after (other work on the machine limits what any
+    tool can gain from more jobs)."""
+    before = os.getloadavg()[0]
+    rows = GROUPS[group](kmake, work, env, runs, jobs, sources)
+    return section(group, rows, runs, (before, os.getloadavg()[0]))
+
+
 # --- the report -------------------------------------------------------------
 
-def section(group, rows, runs):
+def section(group, rows, runs, load):
     """The Markdown section of one group."""
     width_note = ""
     if group == "jobs" and jobs_width() < 15:
@@ -279,9 +291,10 @@ def section(group, rows, runs):
     lines = [head, "",
              f"Last run: {datetime.date.today().isoformat()}, {cores()} cores, {runs} rounds, interleaved. Own CPU: user + system time of the make process "
              "itself, without its commands (median of the rounds); per job: divided by the jobs run "
-             f"({rows[0]['jobs']:,}).{width_note}", ""]
+             f"({rows[0]['jobs']:,}). Load average (1 min) before and after: {load[0]:.1f}, {load[1]:.1f}."
+             f"{width_note}", ""]
     if group == "curve":
-        lines += ["| kmake | time (ms) | speed-up over -j1 | own CPU (ms) | own CPU per job (µs) |",
+        lines += ["| tool | time (ms) | speed-up over kmake -j1 | own CPU (ms) | own CPU per job (µs) |",
                   "|---|---:|---:|---:|---:|"]
         for r in rows:
             lines.append(f"| {r['label']} | {r['wall'] * 1000:.0f} | {r['speedup']:.2f} | {r['own'] * 1000:.0f} | "
@@ -308,7 +321,7 @@ def goals(group, rows):
     if group == "compile":
         return [line("kmake within 1.05× of GNU make", by["GNU make"]["ratio"] <= 1.05),
                 line("kmake within 1.05× of ninja", by["ninja"]["ratio"] <= 1.05)]
-    top = rows[-1]
+    top = [r for r in rows if r["label"].startswith("kmake")][-1]
     if cores() < 8:
         return [f"- speed-up at -j{cores()}: {top['speedup']:.2f} (the aim of 0.8 × cores is for 8 cores or more)"]
     return [line(f"speed-up at -j{cores()} at least 0.8 × {cores()} = {0.8 * cores():.1f}",

@@ -297,9 +297,8 @@ def main():
     sections = {}
     for group in groups:
         if group in parallel_builds.GROUPS:
-            rows = parallel_builds.GROUPS[group](os.path.join(bin_dir, "kmake"), args.work, env, args.parallel_runs,
-                                                 args.jobs, args.sources)
-            sections[group] = parallel_builds.section(group, rows, args.parallel_runs)
+            sections[group] = parallel_builds.run_group(group, os.path.join(bin_dir, "kmake"), args.work, env,
+                                                        args.parallel_runs, args.jobs, args.sources)
     if "peers" in groups:
         sections["peers"] = run_peer_scenarios(args, bin_dir, env)
     write_sections(sections, args.results)
