@@ -51,6 +51,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import parallel_builds
@@ -268,7 +269,7 @@ def main():
     parser.add_argument("--scratch-runs", type=int, default=3, help="rounds of the from-scratch scenario")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--bin", default="build-bench/bin")
-    parser.add_argument("--work", default="/tmp/kivo-peers")
+    parser.add_argument("--work", help="directory for the generated trees (default: a new private directory)")
     parser.add_argument("--results", default=os.path.join(os.path.dirname(__file__), "..", "RESULTS.md"))
     parser.add_argument("--only", help="comma-separated tool names")
     parser.add_argument("--no-build", action="store_true", help="use the binaries as they are")
@@ -280,6 +281,10 @@ def main():
     parser.add_argument("--sources", type=int, default=parallel_builds.SOURCES,
                         help="C sources of the compile and curve groups")
     args = parser.parse_args()
+    if args.work is None:
+        # Made exclusively (mode 0700), never a fixed name someone else
+        # could have made first.
+        args.work = tempfile.mkdtemp(prefix="kivo-peers-")
     groups = args.scenarios.split(",")
     unknown = [g for g in groups if g != "peers" and g not in parallel_builds.GROUPS]
     if unknown:
