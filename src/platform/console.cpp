@@ -23,7 +23,9 @@ StandardConsole standard_console;
 Console* console_in_force = &standard_console;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-std::string formatted(const char* format, std::va_list args) {
+}  // namespace
+
+std::string vformat_text(const char* format, std::va_list args) {
     std::va_list copy;
     va_copy(copy, args);
     int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -34,15 +36,13 @@ std::string formatted(const char* format, std::va_list args) {
     return text;
 }
 
-}  // namespace
-
 Console& console() { return *console_in_force; }
 void set_console(Console* console) { console_in_force = console ? console : &standard_console; }
 
 void print_output(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    std::string text = formatted(format, args);
+    std::string text = vformat_text(format, args);
     va_end(args);
     console().write_output(text);
 }
@@ -50,7 +50,7 @@ void print_output(const char* format, ...) {
 void print_error(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    std::string text = formatted(format, args);
+    std::string text = vformat_text(format, args);
     va_end(args);
     console().write_error(text);
 }

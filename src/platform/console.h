@@ -3,6 +3,8 @@
 // buffered text, flushed before a child program or another writer uses
 // the handles. Behind an interface so that tests can capture what is
 // written without touching the handles.
+#include <cstdarg>
+#include <string>
 #include <string_view>
 
 namespace kivo {
@@ -20,6 +22,9 @@ public:
 Console& console();
 // nullptr restores the process's standard output and error.
 void set_console(Console* console);
+
+// printf-style text into a string (the one formatter of every program).
+std::string vformat_text(const char* format, std::va_list args);
 
 // printf-style writes to the console's standard output and error.
 void print_output(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -36,17 +36,6 @@ Reporter& reporter() {
 }
 void set_reporter(Reporter* r) { shared_run().reporter = r; }
 
-std::string vformat_text(const char* format, std::va_list args) {
-    std::va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    return text;
-}
-
 std::string format_text(const char* format, ...) {
     std::va_list args;
     va_start(args, format);

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/console.h"  // vformat_text
+
 namespace kivo {
 
 class Reporter {
@@ -22,7 +24,6 @@ Reporter& reporter();
 void set_reporter(Reporter* r);
 
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string vformat_text(const char* format, std::va_list args);
 
 void report_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void report_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
