@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from checks import Failure, check
+
 MAKEFILE = r"""CC = gcc
 CFLAGS = -O2 -DGREETING="\"hello there\""
 .SUFFIXES: .o .c .cpp
@@ -35,15 +37,6 @@ FILES = {
     "extra.cpp": "#include <concepts>\ntemplate <std::integral T> T twice(T t) { return 2 * t; }\n"
                  "int four() { return twice(2); }\n",
 }
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(args, cwd, env):

@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from checks import Failure, check
+
 SKIP = 77
 SOURCES = ["main.c"] + [f"{m}.c" for m in
                         ("jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec")]
@@ -31,15 +33,6 @@ BUILD_LIMIT = 200
 # A daemon writes its COMPILE_OK line after it has sent the object back, so
 # the line may come a little after the client is done: wait for it.
 LOG_LIMIT = 60
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def free_port():

@@ -22,6 +22,8 @@ import sys
 import tempfile
 import time
 
+from checks import Failure, check
+
 SLOW = """#!/bin/sh
 [ -n "$1" ] && [ "${1#@}" = "$1" ] && echo half > "$1"
 : > started
@@ -43,15 +45,6 @@ exec sleep 30
 """
 
 INTERRUPT_STATUS = 130
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_for(predicate, what, timeout=20.0):

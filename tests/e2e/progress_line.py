@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+from checks import Failure, check
+
 MAKEFILE = """all: a b c d
 \t@echo all done
 a b c d:
@@ -23,15 +25,6 @@ a b c d:
 
 ERASE = b"\r\x1b[K"
 STATUS = re.compile(rb"\[(\d+)/(\d+)\] ([a-z]+)")
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def on_terminal(args, cwd, env):
