@@ -250,11 +250,31 @@ def run_curve(kmake, work, env, runs, jobs=JOBS, sources=SOURCES):
     commands[f"ninja -j{cores()}"] = ["ninja", f"-j{cores()}"]
     results = measure(commands, root, env, runs, remover(root, outputs))
     rows = rows_of("curve", results, len(outputs), "kmake -j1")
+    tail = serial_tail(root, env)
+    whole = rows[0]["wall"]
     for row in rows:
         # The median per-round ratio -j1 ÷ -jN of the times is the speed-up.
         row["speedup"] = row["ratio"] if row["ratio"] is not None else 1.0
+        width = int(row["label"].rsplit("-j", 1)[1])
+        # No make can beat the part that runs alone: the last compile
+        # (main.c calls every function) and the link, one after another.
+        row["bound"] = whole / ((whole - tail) / width + tail)
+        row["tail"] = tail
     check_program(root, env)
     return rows
+
+
+def serial_tail(root, env):
+    """Seconds of the project's serial end, timed alone on a quiet moment of
+    the run: main.o (the last prerequisite of the program, and the largest
+    source) and the link, which must wait for every object."""
+    main = ["gcc", "-O2", "-c", "-o", "obj/main.o", "src/main.c"]
+    with open(os.path.join(root, "makefile")) as f:
+        link = f.readline().split(":", 1)[1].split()
+    start = time.perf_counter()
+    subprocess.run(main, cwd=root, env=env, check=True)
+    subprocess.run(["gcc", "-o", "bin/prog"] + link, cwd=root, env=env, check=True)
+    return time.perf_counter() - start
 
 
 def check_program(root, env):
@@ -294,11 +314,16 @@ def section(group, rows, runs, load):
              f"({rows[0]['jobs']:,}). Load average (1 min) before and after: {load[0]:.1f}, {load[1]:.1f}."
              f"{width_note}", ""]
     if group == "curve":
-        lines += ["| tool | time (ms) | speed-up over kmake -j1 | own CPU (ms) | own CPU per job (µs) |",
-                  "|---|---:|---:|---:|---:|"]
+        lines += ["| tool | time (ms) | speed-up over kmake -j1 | bound | own CPU (ms) | own CPU per job (µs) "
+                  "| commands' CPU (ms) |",
+                  "|---|---:|---:|---:|---:|---:|---:|"]
         for r in rows:
-            lines.append(f"| {r['label']} | {r['wall'] * 1000:.0f} | {r['speedup']:.2f} | {r['own'] * 1000:.0f} | "
-                         f"{r['per_job_us']:.1f} |")
+            lines.append(f"| {r['label']} | {r['wall'] * 1000:.0f} | {r['speedup']:.2f} | {r['bound']:.2f} | "
+                         f"{r['own'] * 1000:.0f} | {r['per_job_us']:.1f} | {r['children'] * 1000:.0f} |")
+        lines += ["", f"Bound: the speed-up no make can pass at that -j, given the serial end of the project "
+                  f"(the last compile, of main.c, and the link: {rows[0]['tail'] * 1000:.0f} ms timed alone) "
+                  "and perfect spreading of the rest. Commands' CPU rising with -j is the machine slowing "
+                  "each compile down as more run at once (shared caches, memory, the host)."]
     else:
         lines += ["| tool | time (ms) | kmake ÷ tool | own CPU (ms) | own CPU per job (µs) | commands' CPU (ms) |",
                   "|---|---:|---:|---:|---:|---:|"]
@@ -324,5 +349,9 @@ def goals(group, rows):
     top = [r for r in rows if r["label"].startswith("kmake")][-1]
     if cores() < 8:
         return [f"- speed-up at -j{cores()}: {top['speedup']:.2f} (the aim of 0.8 × cores is for 8 cores or more)"]
+    peer = by["ninja"]
     return [line(f"speed-up at -j{cores()} at least 0.8 × {cores()} = {0.8 * cores():.1f}",
-                 top["speedup"] >= 0.8 * cores())]
+                 top["speedup"] >= 0.8 * cores()),
+            f"- the same run: bound {top['bound']:.2f}, kmake {top['speedup']:.2f} "
+            f"({top['speedup'] / top['bound']:.0%} of the bound), ninja {peer['speedup']:.2f} "
+            f"({peer['speedup'] / peer['bound']:.0%})"]
