@@ -14,6 +14,7 @@
 #include "errmerge/errmerge.h"
 #include "platform/command_runner.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/spawn.h"
 #include "support/fake_environment.h"
 
@@ -27,6 +28,9 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
         env_.variables["PATH"] = "/usr/bin:/bin";
+        // A test before this one may have ended a run, which ignores
+        // interrupts; children inherit an ignored SIGINT.
+        default_interrupts();
     }
     void TearDown() override {
         if (!home_.empty() && ::chdir(home_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home_;
