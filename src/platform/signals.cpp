@@ -19,12 +19,25 @@ volatile sig_atomic_t latest_forwarded = 0;
 volatile sig_atomic_t passing_on = 1;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-// The children interrupts are passed on to; 0 marks a free slot. Enough
-// for every command a run can have going at once.
-constexpr int FORWARD_SLOTS = 256;
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<int> forwarded_children[FORWARD_SLOTS];
+int send_with_kill(int pid, int sig) { return ::kill(pid, sig); }
+
+// The children interrupts are passed on to; 0 marks a free slot. Slots
+// below `slots_used` may be taken: the handler looks no further, so a
+// run with few jobs at once pays for few slots.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> forwarded_children[FORWARDING_CAPACITY];
+std::atomic<int> slots_used{0};
+std::atomic<SignalSender> signal_sender{send_with_kill};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
+static_assert(std::atomic<SignalSender>::is_always_lock_free, "used from a signal handler");
+
+// Slot `count - 1` may be taken from now on.
+void cover_slots(int count) {
+    int used = slots_used.load();
+    while (used < count && !slots_used.compare_exchange_weak(used, count)) {
+    }
+}
 
 // A SIGINT from the terminal reaches the whole process group already; one
 // that another process sent (kill, sigqueue, tgkill) has a code of zero
@@ -32,8 +45,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler
 bool sent_to_this_process(int sig, const siginfo_t* info) { return sig != SIGINT || (info && info->si_code <= 0); }
 
 void pass_on(int sig) {
-    for (auto& slot : forwarded_children)
-        if (int pid = slot.load(std::memory_order_relaxed); pid > 0) ::kill(pid, sig);
+    SignalSender send = signal_sender.load();
+    int used = slots_used.load();
+    for (int i = 0; i < used; ++i)
+        if (int pid = forwarded_children[i].load(std::memory_order_relaxed); pid > 0) send(pid, sig);
 }
 
 extern "C" void dispatch_interrupt(int sig, siginfo_t* info, void*) {
@@ -80,22 +95,29 @@ void default_interrupts() {
 }
 
 void forward_interrupts_to(int pid) {
-    for (auto& slot : forwarded_children) {
+    for (int i = 0; i < FORWARDING_CAPACITY; ++i) {
+        if (forwarded_children[i].load(std::memory_order_relaxed) != 0) continue;
+        // Covered before it is taken: a signal in between finds it.
+        cover_slots(i + 1);
         int free = 0;
-        if (slot.compare_exchange_strong(free, pid)) return;
+        if (forwarded_children[i].compare_exchange_strong(free, pid)) return;
     }
 }
 
 void stop_forwarding_to(int pid) {
-    for (auto& slot : forwarded_children) {
+    int used = slots_used.load();
+    for (int i = 0; i < used; ++i) {
         int expected = pid;
-        if (slot.compare_exchange_strong(expected, 0)) return;
+        if (forwarded_children[i].compare_exchange_strong(expected, 0)) return;
     }
 }
 
 void stop_forwarding_to_any() {
-    for (auto& slot : forwarded_children) slot.store(0);
+    int used = slots_used.load();
+    for (int i = 0; i < used; ++i) forwarded_children[i].store(0);
 }
+
+void set_signal_sender(SignalSender sender) { signal_sender.store(sender ? sender : send_with_kill); }
 
 void stop_passing_interrupts_on() { passing_on = 0; }
 

@@ -22,12 +22,23 @@ void ignore_interrupts();
 // Back to the system's default action.
 void default_interrupts();
 
+// How many running children interrupts can be passed on to at once:
+// every job a parallel build may run, with room for the commands make
+// itself starts beside them. The list is made before any signal can come.
+inline constexpr int FORWARDING_CAPACITY = 4096 + 64;
+
 // A running child that interrupts are passed on to, until it is
 // forgotten (when it has been waited for).
 void forward_interrupts_to(int pid);
 void stop_forwarding_to(int pid);
 // Forgets every child registered (a copy of make that starts afresh).
 void stop_forwarding_to_any();
+
+// How an interrupt is passed on to one child (kill by default; tests
+// record the calls instead). Must be async-signal-safe.
+using SignalSender = int (*)(int pid, int sig);
+// nullptr puts kill back.
+void set_signal_sender(SignalSender sender);
 
 // From now on interrupts are no longer passed on (a run that is finishing
 // lets its last commands, such as make's .AFTER, end by themselves).

@@ -16,9 +16,13 @@
 #include "platform/environment.h"
 #include "platform/job_process.h"
 #include "platform/jobserver.h"
+#include "platform/signals.h"
 #include "shared/macros.h"
 
 namespace kivo {
+
+// An interrupt sent to make alone reaches every running job directly.
+static_assert(MAX_JOBS < FORWARDING_CAPACITY);
 
 namespace {
 

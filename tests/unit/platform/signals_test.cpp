@@ -1,0 +1,61 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "make/core/make_state.h"
+
+namespace kivo {
+namespace {
+
+// What the handler passed on, recorded instead of sent.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> passed_on{0};
+std::atomic<int> last_signal{0};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+int record(int, int sig) {
+    passed_on.fetch_add(1);
+    last_signal.store(sig);
+    return 0;
+}
+
+void no_action() {}
+
+// Above the largest pid the system hands out: never a real process.
+constexpr int FIRST_FAKE_PID = 5'000'000;
+
+int interrupt_make_alone() {
+    passed_on.store(0);
+    std::raise(SIGTERM);  // sent to this process, not from a terminal
+    return passed_on.load();
+}
+
+TEST(InterruptForwarding, ReachesEveryChildOfTheLargestParallelBuild) {
+    set_signal_sender(record);
+    InterruptHandler previous = set_interrupt_handler(no_action);
+    int children = static_cast<int>(MAX_JOBS) + 1;  // every job and a command of make's own
+    for (int i = 0; i < children; ++i) forward_interrupts_to(FIRST_FAKE_PID + i);
+    EXPECT_EQ(interrupt_make_alone(), children);
+    EXPECT_EQ(last_signal.load(), SIGTERM);
+
+    // Children waited for are told no more; their slots serve new ones.
+    for (int i = 0; i < children; i += 2) stop_forwarding_to(FIRST_FAKE_PID + i);
+    EXPECT_EQ(interrupt_make_alone(), children / 2);
+    for (int i = 0; i < children; i += 2) forward_interrupts_to(FIRST_FAKE_PID + i);
+    EXPECT_EQ(interrupt_make_alone(), children);
+
+    stop_forwarding_to_any();
+    EXPECT_EQ(interrupt_make_alone(), 0);
+    if (previous)
+        set_interrupt_handler(previous);
+    else
+        default_interrupts();
+    set_signal_sender(nullptr);
+    forget_interrupts();
+}
+
+}  // namespace
+}  // namespace kivo
