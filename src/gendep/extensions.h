@@ -44,7 +44,7 @@ struct ExtensionState {
     std::optional<SearchList> default_vpath;
     std::vector<VpathList> vpaths;  // per extension, newest first
     // Whether a path names a normal file, as found the first time.
-    boost::unordered_flat_map<std::string, bool> known_files;
+    boost::unordered_flat_map<std::string, KnownFile> known_files;
 };
 
 ExtensionState& extension_state();

@@ -7,8 +7,9 @@
 namespace kivo::gendep {
 
 std::string_view name_part(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+    for (std::size_t i = path.size(); i-- > 0;)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') return path.substr(i + 1);
+    return path;
 }
 
 std::string_view FileItem::written_name() const {

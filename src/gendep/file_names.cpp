@@ -36,8 +36,10 @@ std::string escaped_name(std::string_view name) {
     return shown;
 }
 
+bool holds_control_character(std::string_view name) { return std::any_of(name.begin(), name.end(), is_control); }
+
 bool refused_name(std::string_view name, const char* what) {
-    if (std::none_of(name.begin(), name.end(), is_control)) return false;
+    if (!holds_control_character(name)) return false;
     gendep_warning("%s `%s' skipped: its name holds a control character", what, escaped_name(name).c_str());
     return true;
 }

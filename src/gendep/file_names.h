@@ -11,6 +11,9 @@ namespace kivo::gendep {
 // \xHH), for a report.
 std::string escaped_name(std::string_view name);
 
+// Whether the name holds a control character.
+bool holds_control_character(std::string_view name);
+
 // True (after a warning that names the file) when the name holds a
 // control character; `what` says what kind of file it is.
 bool refused_name(std::string_view name, const char* what);

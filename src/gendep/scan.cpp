@@ -108,19 +108,31 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     return lines;
 }
 
+const SearchList& header_dirs() {
+    static const SearchList none;
+    const HeaderContext* headers = scan_state().headers;
+    return headers ? headers->dirs : none;
+}
+
 void build_header_list() {
     ScanState& state = scan_state();
-    state.header_dirs.clear();
-    if (state.header_path.empty()) return;
+    std::string text = state.header_path.empty() ? std::string() : expand_text(state.header_path);
+    if (auto it = state.header_contexts.find(text); it != state.header_contexts.end()) {
+        state.headers = it->second.get();
+        return;
+    }
+    auto made = std::make_unique<HeaderContext>();
     bool system = false;
-    for (const std::string& word : split_words(expand_text(state.header_path))) {
+    for (const std::string& word : split_words(text)) {
         if (word == "|") {
             system = true;
             continue;
         }
-        if (state.header_dirs.size() >= HEADER_DIRS_MAX) continue;
-        state.header_dirs.push_back(make_search_dir(word, system));
+        if (made->dirs.size() >= HEADER_DIRS_MAX) continue;
+        made->dirs.push_back(make_search_dir(word, system));
     }
+    state.headers = made.get();
+    state.header_contexts.emplace(std::move(text), std::move(made));
 }
 
 DependencyNode* scan_in_frame(const std::string& path, const std::function<void(const std::string&)>& read_body) {
@@ -130,7 +142,7 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
         print_output("%s\n", path.c_str());
     }
     ScopedAtValue at(path);
-    SearchList parent_dirs = std::move(state.header_dirs);
+    HeaderContext* parent_headers = state.headers;
     build_header_list();
     ++state.level;
     std::string parent_file = std::move(state.file);
@@ -140,7 +152,7 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
     state.line = 0;
     state.includes = nullptr;
 
-    if (std::optional<std::string> text = read_text_file(path))
+    if (std::optional<std::string> text = read_text_file(path, known_file_size(path)))
         read_body(*text);
     else
         print_system_error(path);
@@ -150,36 +162,69 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
     state.file = std::move(parent_file);
     state.line = parent_line;
     --state.level;
-    state.header_dirs = std::move(parent_dirs);
+    state.headers = parent_headers;
     return includes;
 }
+
+namespace {
+
+// Where the name leads along the header search list in force: looked up
+// once per list; an absolute name is asked of the file system each time.
+ResolvedInclude& resolved_include(std::string_view name, bool search_from_second, ResolvedInclude& absolute) {
+    const std::size_t first = search_from_second ? 1 : 0;
+    const bool is_absolute = is_absolute_name(name);
+    ScanState& state = scan_state();
+    if (!state.headers) build_header_list();
+    HeaderContext& headers = *state.headers;
+    auto& known = headers.resolved[first];
+    if (!is_absolute)
+        if (auto it = known.find(name); it != known.end()) return it->second;
+    ResolvedInclude made;
+    made.found = find_file(made.path, name, headers.dirs, first);
+    if (made.found != Found::none && made.found != Found::system_skipped) {
+        canonical_path(made.path);
+        made.refused = holds_control_character(made.path);
+        if (!made.refused) {
+            FileLists& lists = file_lists();
+            made.listed = (made.found == Found::elsewhere ? lists.exthdrs : lists.hdrs).insert(made.path);
+        }
+    }
+    if (is_absolute) return absolute = std::move(made);
+    return known.emplace(std::string(name), std::move(made)).first->second;
+}
+
+}  // namespace
 
 void resolve_include(std::string_view name, std::string_view shown_text, bool search_from_second,
                      FileScanner scan_one) {
     ScanState& state = scan_state();
     FileLists& lists = file_lists();
-    std::string out;
-    const Found found = find_file(out, name, state.header_dirs, search_from_second ? 1 : 0);
+    ResolvedInclude absolute;
+    // Valid until the nested scan below, which may add to the same table.
+    ResolvedInclude& resolved = resolved_include(name, search_from_second, absolute);
+    const Found found = resolved.found;
     if (found == Found::none) {
         report_missing(name, shown_text);
         return;
     }
     if (found == Found::system_skipped) return;
-    canonical_path(out);
-    if (refused_name(out, "header")) return;
+    if (resolved.refused) {
+        (void)refused_name(resolved.path, "header");  // the warning at every include
+        return;
+    }
     auto mark = [found](FileItem* item) {
         if (found == Found::on_vpath)
             item->flags |= FI_NAME_ONLY;
         else
             item->flags &= static_cast<std::uint8_t>(~FI_NAME_ONLY);
     };
-    mark((found == Found::elsewhere ? lists.exthdrs : lists.hdrs).insert(out));
+    mark(resolved.listed);
 
     DependencyNode* node = lists.new_node();
     node->next = state.includes;
     state.includes = node;
 
-    FileItem* item = lists.scanned_headers.find(out);
+    FileItem* item = resolved.scanned ? resolved.scanned : lists.scanned_headers.find(resolved.path);
     if (item && state.in_progress.count(item)) {
         // Reached again while it is being scanned: no second scan. Its
         // includes are known only when that scan ends.
@@ -193,9 +238,10 @@ void resolve_include(std::string_view name, std::string_view shown_text, bool se
         return;
     }
     if (!item) {
-        item = lists.scanned_headers.insert(out);
+        item = lists.scanned_headers.insert(resolved.path);
         mark(item);
     }
+    resolved.scanned = item;
     node->item = item;
     // A chain of distinct headers would otherwise nest scans until the
     // stack runs out; the limit is the one for included makefiles.

@@ -6,7 +6,10 @@
 // preprocessor: `#include` lines of C, and a regular expression for the
 // other languages. Lines are read whole, however long. The state is part
 // of the current run.
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,13 +31,45 @@ enum class ScanKind { c, pattern };
 // Scans one file inside the frame and returns its include list.
 using FileScanner = DependencyNode* (*)(const std::string& path);
 
+// Exact text keys looked up by view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return boost::hash<std::string_view>()(text); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
+// Where an include name led along one header search list.
+struct ResolvedInclude {
+    Found found = Found::none;
+    std::string path;             // the canonical path when found
+    bool refused = false;         // the path holds a control character
+    FileItem* listed = nullptr;   // its HDRS or EXTHDRS item
+    FileItem* scanned = nullptr;  // its scanned-headers item, once there is one
+};
+
+// A header search list and what names resolved to along it. Files do not
+// come or go while gendep runs and the lists and VPATH stay as they are,
+// so a name met again along the same list leads where it led before.
+struct HeaderContext {
+    SearchList dirs;
+    // By the name as written, searched from the first directory ([0]) or
+    // from the second ([1]).
+    boost::unordered_flat_map<std::string, ResolvedInclude, TextHash, TextEqual> resolved[2];
+};
+
 struct ScanState {
     // Of the current source, kept for all the headers reached from it.
     ScanKind kind = ScanKind::pattern;
     std::string header_pattern;
     std::string header_path;
 
-    SearchList header_dirs;
+    // The header search list of the file being scanned; the lists are
+    // kept by the expanded header path text they come from.
+    HeaderContext* headers = nullptr;
+    boost::unordered_flat_map<std::string, std::unique_ptr<HeaderContext>, TextHash, TextEqual> header_contexts;
     unsigned level = 0;
     // The file being scanned: its name and line for reports, and its
     // include list so far (newest first).
@@ -49,6 +84,9 @@ struct ScanState {
 };
 
 ScanState& scan_state();
+
+// The header search list in force (empty when none).
+const SearchList& header_dirs();
 
 void scan_dependencies();
 

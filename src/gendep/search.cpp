@@ -40,13 +40,27 @@ bool is_current_directory(std::string_view dir) { return dir == "./" || dir == "
 
 }  // namespace
 
-bool is_normal_file(const std::string& path) {
+namespace {
+
+const KnownFile& known_file(const std::string& path) {
     auto& known = extension_state().known_files;
     if (auto it = known.find(path); it != known.end()) return it->second;
     auto status = file_system().status(path);
-    bool normal = status && !status->is_directory;
-    known.emplace(path, normal);
-    return normal;
+    KnownFile file;
+    file.normal = status && !status->is_directory;
+    if (file.normal) file.size = status->size;
+    return known.emplace(path, file).first->second;
+}
+
+}  // namespace
+
+bool is_normal_file(const std::string& path) { return known_file(path).normal; }
+
+std::optional<std::uint64_t> known_file_size(const std::string& path) {
+    auto& known = extension_state().known_files;
+    auto it = known.find(path);
+    if (it == known.end() || !it->second.normal) return std::nullopt;
+    return it->second.size;
 }
 
 namespace {
@@ -96,9 +110,31 @@ std::string normalise_directory_separators(std::string_view path) {
     return with_separator(std::move(out), separator);
 }
 
+namespace {
+
+// Whether canonical_path would leave the path as it is: every separator
+// the one it is written with, no runs of them, no "." or ".." component.
+bool already_canonical(std::string_view path, std::size_t start, char separator) {
+    std::size_t component = start;  // where the current component began
+    for (std::size_t i = start; i <= path.size(); ++i) {
+        if (i < path.size() && !is_separator(path[i])) continue;
+        std::string_view text = path.substr(component, i - component);
+        if (text == "." || text == "..") return false;
+        if (i < path.size()) {
+            if (path[i] != separator) return false;
+            if (i > start && text.empty()) return false;  // a run of separators
+        }
+        component = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 void canonical_path(std::string& path) {
     std::size_t start = drive_length(path);
     char separator = separator_of(path);
+    if (already_canonical(path, start, separator)) return;
     bool rooted = start < path.size() && is_separator(path[start]);
 
     struct Component {
@@ -134,14 +170,18 @@ void canonical_path(std::string& path) {
 }
 
 std::string_view directory_part(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+    for (std::size_t i = path.size(); i-- > 0;)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') return path.substr(0, i + 1);
+    return std::string_view();
 }
 
 std::string_view extension_of(std::string_view path) {
-    std::string_view name = path.substr(directory_part(path).size());
-    std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    for (std::size_t i = path.size(); i-- > 0;) {
+        char c = path[i];
+        if (c == '.') return path.substr(i);
+        if (c == '\\' || c == '/' || c == ':') break;
+    }
+    return std::string_view();
 }
 
 const SearchList& vpath_dirs_for(std::string_view name) {
@@ -175,8 +215,10 @@ Found find_along(std::string& out, std::string_view name, const SearchList& dirs
     return Found::none;
 }
 
+bool is_absolute_name(std::string_view name) { return starts_with_separator(name.substr(drive_length(name))); }
+
 Found find_file(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
-    if (!starts_with_separator(name.substr(drive_length(name)))) return find_along(out, name, dirs, first);
+    if (!is_absolute_name(name)) return find_along(out, name, dirs, first);
     out = normalise_separators(name);
     return is_normal_file(out) && file_system().open(out, OpenMode::read) ? Found::elsewhere : Found::none;
 }

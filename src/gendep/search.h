@@ -3,6 +3,8 @@
 // normalisation, and the search of a name with a result that tells where
 // it was found (here, elsewhere, on VPATH, or in a system directory that
 // the dependency mode leaves out).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,15 @@ std::string_view extension_of(std::string_view path);
 // or go while gendep runs, and a header is looked up at every include of
 // it: each path is asked of the file system once.
 bool is_normal_file(const std::string& path);
+// The size a normal file had when is_normal_file first asked about it;
+// none when it has not been asked or is not a normal file.
+std::optional<std::uint64_t> known_file_size(const std::string& path);
+
+// What is_normal_file found for a path.
+struct KnownFile {
+    bool normal = false;
+    std::uint64_t size = 0;
+};
 
 // Whether the directory holds a file (not a directory) matching the DOS
 // pattern `name`.
@@ -66,6 +77,9 @@ bool on_vpath(std::string_view path);
 // holds the path when found: the directory as written, then the name with
 // its separators normalised.
 [[nodiscard]] Found find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first = 0);
+
+// Whether a name starts with a separator, after an optional drive.
+bool is_absolute_name(std::string_view name);
 
 // find_along, except that an absolute name is not searched: it is found
 // (Found::elsewhere) when it can be read.

@@ -30,26 +30,34 @@ void line_too_long(std::string_view name, unsigned line) {
     gendep_fatal("%s (line %u): Line too long (more than %zu bytes)", shown.c_str(), line, MAX_LINE_SIZE);
 }
 
-std::optional<std::string> read_text_file(std::string_view name) {
+std::optional<std::string> read_text_file(std::string_view name, std::optional<std::uint64_t> expected_size) {
     std::unique_ptr<OpenFile> file =
         name == "-" ? file_system().through_descriptor(0) : file_system().open(name, OpenMode::read);
     if (!file) return std::nullopt;
+    constexpr std::size_t piece = 65536;
     const std::size_t limit = MAX_LINE_SIZE;
+    // A file that fits in one piece is asked for one byte more than its
+    // known size: getting exactly that size back is its end, without a
+    // further read that returns nothing.
+    const bool small = expected_size && *expected_size < piece;
+    std::size_t want = small ? static_cast<std::size_t>(*expected_size) + 1 : piece;
     std::string content;
     std::size_t line_start = 0;  // where the line being read began
     unsigned lines = 1;
-    char piece[65536];
     for (;;) {
-        long got = file->read(piece, sizeof piece);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
         std::size_t at = content.size();
-        content.append(piece, static_cast<std::size_t>(got));
+        content.resize(at + want);
+        long got = file->read(content.data() + at, want);
+        if (got < 0) return std::nullopt;
+        content.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) return content;
         for (std::size_t nl; (nl = content.find('\n', at)) != std::string::npos; at = nl + 1) {
             line_start = nl + 1;
             ++lines;
         }
         if (content.size() - line_start > limit) line_too_long(name, lines);
+        if (small && content.size() == *expected_size && static_cast<std::size_t>(got) < want) return content;
+        want = piece;
     }
 }
 

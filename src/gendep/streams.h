@@ -3,6 +3,7 @@
 // reading) or standard output (when writing). A file that cannot be
 // opened is reported ("File `%s' can't be opened with mode `%s'" and the
 // system's text) and the run ends.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,10 @@ std::string read_stream(std::string_view name);
 // read. A line longer than the line limit (MAX_LINE_SIZE in shared/settings.h)
 // ends the run with "Line too long" at once, so that a file without line
 // ends (a device such as /dev/zero) is never read into memory whole.
-std::optional<std::string> read_text_file(std::string_view name);
+// `expected_size`, the size the file was seen with, spares the read that
+// would only find its end.
+std::optional<std::string> read_text_file(std::string_view name,
+                                          std::optional<std::uint64_t> expected_size = std::nullopt);
 
 // The report for a logical line beyond the line limit; ends the run.
 [[noreturn]] void line_too_long(std::string_view name, unsigned line);

@@ -156,8 +156,19 @@ public:
     }
 
     std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) override {
-        std::string host = host_name(name);
-        int fd = ::open(host.c_str(), (mode == OpenMode::read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        // One call when the name exists as written, the common case; the
+        // case-blind match only for a name missing so.
+        const int flags = (mode == OpenMode::read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        std::string host = host_separators(name);
+        int fd = ::open(host.c_str(), flags);
+        if (fd < 0 && !host.empty() && (errno == ENOENT || errno == ENOTDIR)) {
+            const int missing = errno;
+            std::string resolved = resolve_case(host);
+            if (resolved != host)
+                fd = ::open(resolved.c_str(), flags);
+            else
+                errno = missing;
+        }
         if (fd < 0) return nullptr;
         return std::make_unique<PosixOpenFile>(fd);
     }

@@ -18,7 +18,7 @@ TEST_F(GendepScan, HeaderListFollowsTheScannedFileAndStopsAtTwenty) {
     scan_state().header_path = path;
     ScopedAtValue at("src\\x.c");
     build_header_list();
-    const SearchList& dirs = scan_state().header_dirs;
+    const SearchList& dirs = header_dirs();
     ASSERT_EQ(dirs.size(), HEADER_DIRS_MAX);
     EXPECT_EQ(dirs[0].path, "src/");
     EXPECT_FALSE(dirs[0].system);
@@ -28,7 +28,7 @@ TEST_F(GendepScan, HeaderListFollowsTheScannedFileAndStopsAtTwenty) {
 
     scan_state().header_path.clear();
     build_header_list();
-    EXPECT_TRUE(scan_state().header_dirs.empty());
+    EXPECT_TRUE(header_dirs().empty());
 }
 
 TEST_F(GendepScan, VpathHeadersAreWrittenByName) {
@@ -69,6 +69,29 @@ TEST_F(GendepScan, StateIsBackAfterANestedScan) {
     EXPECT_EQ(state.line, 7u);
     EXPECT_EQ(state.level, 0u);
     EXPECT_EQ(*macro_find("@")->value, "before");
+}
+
+TEST_F(GendepScan, ANameLeadsToTheHeaderOfEachSearchList) {
+    // The same include name along the lists of two directories, and again
+    // in the first file once the nested scan is over.
+    make_directory("sub");
+    write("b.c", "#include \"c.h\"\n#include \"sub/a.h\"\n#include \"c.h\"\n");
+    write("sub/a.h", "#include \"c.h\"\n");
+    write("c.h", "");
+    write("sub/c.h", "");
+    ScanState& state = scan_state();
+    state.kind = ScanKind::c;
+    state.header_path = "$(@,D)";
+    DependencyNode* deps = scan_lines("b.c");  // newest include first
+    ASSERT_NE(deps, nullptr);
+    EXPECT_EQ(deps->item->name, "c.h");
+    ASSERT_NE(deps->next, nullptr);
+    EXPECT_EQ(deps->next->item->name, "sub/a.h");
+    ASSERT_NE(deps->next->children, nullptr);
+    EXPECT_EQ(deps->next->children->item->name, "sub/c.h");
+    ASSERT_NE(deps->next->next, nullptr);
+    EXPECT_EQ(deps->next->next->item, deps->item);
+    EXPECT_NE(file_lists().exthdrs.find("sub/c.h"), nullptr);
 }
 
 }  // namespace
