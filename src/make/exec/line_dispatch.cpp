@@ -9,6 +9,7 @@
 #include "make/core/flavour.h"
 #include "make/core/make_state.h"
 #include "make/exec/batch.h"
+#include "make/exec/call_bindings.h"
 #include "make/exec/command_sink.h"
 #include "make/exec/launch.h"
 #include "make/exec/line_status.h"
@@ -26,27 +27,6 @@
 namespace kivo {
 
 namespace {
-
-// `%do`, `%set`, `%setenv`: the percent sign and the name, compared as
-// names are.
-bool is_percent_command(std::string_view word, std::string_view name) {
-    return word.size() == name.size() + 1 && word[0] == '%' && names_equal(word.substr(1), name);
-}
-
-bool looks_like_rule(std::string_view word) {
-    return word.size() > 1 && word[0] == '.' && word.find('.', 1) != std::string_view::npos &&
-           word.find_first_of("\\:/") == std::string_view::npos;
-}
-
-// A free-standing `&`: the first one in the line, with white space on
-// both sides.
-bool has_separating_ampersand(std::string_view line) {
-    size_t amp = line.find('&');
-    return amp != std::string_view::npos && amp > 0 && amp + 1 < line.size() && is_white(line[amp - 1]) &&
-           is_white(line[amp + 1]);
-}
-
-std::optional<std::string> value_of(Macro* m) { return m ? m->value : std::nullopt; }
 
 void back_to_start_directory() {
     Macro* cwd = builtin_state().dynamic.cwd;
@@ -99,29 +79,8 @@ int run_external(std::string& line, const CommandLine& counters, bool& was_echo)
 // A line naming an inference rule runs the rule's commands with $< and $@
 // derived from the current ones (or given after the rule's name).
 StatusWord run_rule_call(Target* target, Target* rule, std::string_view rest) {
-    DynamicMacros& d = builtin_state().dynamic;
-    std::optional<std::string> saved_implicit = value_of(d.implicit), saved_target = value_of(d.target);
-    std::string_view rule_name = rule->name;
-    size_t second_dot = rule_name.find('.', 1);
-    std::string_view from = rule_name.substr(0, second_dot), to = rule_name.substr(second_dot);
-    std::string_view next = first_word(rest);
-    std::string_view after = first_word(skip_white(rest.substr(next.size())));
-    if (d.implicit) {
-        if (!next.empty())
-            d.implicit->value = std::string(next);
-        else if (saved_implicit)
-            d.implicit->value = replace_suffix(*saved_implicit, from);
-    }
-    if (d.target) {
-        if (!after.empty())
-            d.target->value = std::string(after);
-        else if (saved_target)
-            d.target->value = replace_suffix(*saved_target, to);
-    }
-    StatusWord status = run_lines(target, rule->commands);
-    if (d.implicit) d.implicit->value = saved_implicit;
-    if (d.target) d.target->value = saved_target;
-    return status;
+    RuleCallBindings bindings(*rule, rest);
+    return run_lines(target, rule->commands);
 }
 
 // `%do target name=value, ...`: the target's commands with the macros set
@@ -131,42 +90,8 @@ StatusWord run_do(Target* target, std::string_view rest, bool& handled) {
     Target* other = name.empty() ? nullptr : find_target(name);
     handled = other != nullptr;
     if (!other) return {};
-    std::string items_text(skip_white(rest.substr(name.size())));
-    std::vector<std::string> items(1);
-    for (size_t i = 0; i < items_text.size(); ++i) {
-        if (items_text[i] == '\\' && i + 1 < items_text.size() && items_text[i + 1] == ',') {
-            items.back() += ',';
-            ++i;
-        } else if (items_text[i] == ',') {
-            items.emplace_back();
-        } else {
-            items.back() += items_text[i];
-        }
-    }
-    struct Saved {
-        Macro* macro;
-        std::optional<std::string> value;
-        bool created;
-    };
-    std::vector<Saved> saved;
-    unsigned count = 0;
-    for (const std::string& item : items) {
-        if (count++ >= MAX_DO_ITEMS) break;
-        std::string_view text = skip_white(item);
-        size_t equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        std::string_view macro_name = macro_name_part(text.substr(0, equals));
-        std::string value(skip_white(text.substr(equals + 1)));
-        if (Macro* m = macro_lookup(macro_name, true)) {
-            saved.push_back({m, m->value, false});
-            m->value = value;
-        } else {
-            saved.push_back({macro_define(macro_name, value, MF_NONE, PREC_MAKEFILE), std::nullopt, true});
-        }
-    }
-    StatusWord status = run_lines(target, other->commands);
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) it->macro->value = it->value;
-    return status;
+    DoBindings bindings(skip_white(rest.substr(name.size())));
+    return run_lines(target, other->commands);
 }
 
 // A line that is shown, and with -n not run, before it is handled as a

@@ -39,11 +39,15 @@ bool everything_serial() {
     if (!OS2_BUILD && (o.overlay_exec || o.miser)) return true;
     std::uint16_t global = target_table().global_attributes;
     if (global & ATTR_NOTPARALLEL) return true;
-    if (!OS2_BUILD && (global & ATTR_MISER)) return true;
-    // A marker file named by the makefiles would be shared by every batch job.
-    if (!OS2_BUILD)
-        if (Macro* marker = macro_find("MAKE_ERR"); marker && marker->precedence > PREC_ENVIRONMENT) return true;
-    return false;
+    return !OS2_BUILD && (global & ATTR_MISER);
+}
+
+// A marker file named by the makefiles (or the command line) would be
+// shared by every batch file.
+bool marker_is_shared() {
+    if (OS2_BUILD) return false;
+    Macro* marker = macro_find("MAKE_ERR");
+    return marker && marker->precedence > PREC_ENVIRONMENT;
 }
 
 std::string pool_flags(std::optional<unsigned> jobs, const Jobserver& pool) {
@@ -110,7 +114,6 @@ void setup_parallel() {
     }
     set_active_jobserver(state.pool.get());
     watch_children();
-    state.set_lines = any_set_lines(target_table());
     run_hooks().end_jobs = end_jobs;
 }
 
@@ -124,6 +127,9 @@ Scheduler* parallel_scheduler() {
             runner = state.process_runner.get();
         }
         state.scheduler = std::make_unique<Scheduler>(*runner, state.pool.get(), state.jobs);
+        state.scheduler->lines_run_alone = [](const Target& target) {
+            return commands_must_run_alone(target, marker_is_shared());
+        };
         if (!state.runner) setup_progress_line(*state.scheduler);
     }
     return state.scheduler.get();
@@ -133,8 +139,7 @@ bool job_runs_alone(const Target& target) {
     std::uint16_t e = effective_attributes(target);
     if (e & ATTR_NOTPARALLEL) return true;
     if (!OS2_BUILD && (e & ATTR_MISER)) return true;
-    if (target.name == ".BEFORE" || target.name == ".AFTER") return true;
-    return lines_must_run_alone(target.commands, parallel_state().set_lines);
+    return target.name == ".BEFORE" || target.name == ".AFTER";
 }
 
 void pass_pool_to_children(bool on) {

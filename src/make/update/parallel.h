@@ -23,10 +23,9 @@ struct ParallelState {
 
     unsigned jobs = 1;  // at most this many at once; 1: the sequential walk
     std::unique_ptr<Jobserver> pool;
-    std::string makeflags;   // MAKEFLAGS for the children: the pool
-    bool set_lines = false;  // some command line uses %set or %setenv
-    bool stopped = false;    // make is ending: no more jobs
-    bool passing = false;    // children get the pool now
+    std::string makeflags;  // MAKEFLAGS for the children: the pool
+    bool stopped = false;   // make is ending: no more jobs
+    bool passing = false;   // children get the pool now
     std::optional<std::string> saved_makeflags;
     JobRunner* runner = nullptr;  // a test's runner; none: job processes
     std::unique_ptr<JobRunner> process_runner;
@@ -46,7 +45,9 @@ void setup_parallel();
 // anything else).
 Scheduler* parallel_scheduler();
 
-// Whether a target's commands must run with nothing beside them.
+// Whether a target must run with nothing beside it for what it is (its
+// attributes, .BEFORE, .AFTER); what its command lines hold is looked at
+// by the scheduler when the job is next to start.
 bool job_runs_alone(const Target& target);
 
 // The pool and MAKEFLAGS handed on to the children of the commands that

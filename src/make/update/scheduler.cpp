@@ -28,9 +28,21 @@ void Scheduler::give_back_spare_tokens() {
     while (pool_->held() > needed) pool_->give_back();
 }
 
+// Only jobs run in make itself change its macros, and they run from the
+// front of the queue: the lines of the next job expand now as they will
+// when it starts.
+void Scheduler::look_at_lines(JobRequest& next) {
+    if (next.looked_at) return;
+    next.looked_at = true;
+    if (next.alone || !lines_run_alone) return;
+    if (before_start) before_start(next.owner);
+    next.alone = lines_run_alone(*next.target);
+}
+
 void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
     while (!ready_.empty() && !stop_code_) {
         JobRequest& next = ready_.front();
+        look_at_lines(next);
         if (next.alone) {
             // It waits until nothing else runs, and nothing starts beside it.
             if (!alone_too || !running_.empty()) return;

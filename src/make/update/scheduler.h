@@ -57,8 +57,9 @@ public:
 
 struct JobRequest {
     Target* target = nullptr;
-    void* owner = nullptr;  // whoever waits for the job
-    bool alone = false;     // runs with nothing beside it
+    void* owner = nullptr;   // whoever waits for the job
+    bool alone = false;      // runs with nothing beside it
+    bool looked_at = false;  // lines_run_alone was asked
 };
 
 struct JobDone {
@@ -75,6 +76,10 @@ public:
 
     // Called just before a job starts, with the request's owner.
     std::function<void(void* owner)> before_start;
+    // Whether the commands must run alone all the same; asked once, when
+    // the job is the next to start (after before_start), so that only
+    // what has run in make before it counts. None: only the request says.
+    std::function<bool(const Target& target)> lines_run_alone;
     // None by default.
     JobProgress* progress = nullptr;
 
@@ -98,6 +103,7 @@ public:
 
 private:
     void start_ready(bool alone_too, std::vector<JobDone>& done);
+    void look_at_lines(JobRequest& next);
     bool take_slot();
     void ended(JobId id, const JobResult& result, std::vector<JobDone>& done);
     void give_back_spare_tokens();

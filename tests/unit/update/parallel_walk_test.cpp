@@ -133,6 +133,8 @@ protected:
         };
     }
 
+    bool ran_alone(std::initializer_list<const char*> lines);
+
     int walk_to_exit(const char* goal) {
         try {
             update_target(ensure_target(goal), nullptr);
@@ -193,6 +195,93 @@ TEST_F(ParallelWalkTest, JobsThatMustRunAloneWaitForTheOthersAndNothingStartsBes
     update_target(find_target("all"), nullptr);
     EXPECT_EQ(runner.log, (std::vector<std::string>{"start a", "end a", "here s", "start b", "end b", "here n",
                                                     "start c", "end c", "start all", "end all"}));
+}
+
+// Whether the one job of `t`, with these command lines, ran in make alone.
+bool ParallelWalkTest::ran_alone(std::initializer_list<const char*> lines) {
+    Target* t = rule("t", {}, nullptr);
+    ShellLine** tail = &t->commands;
+    for (const char* line : lines) {
+        *tail = new_shell_line("makefile", 1, line);
+        tail = &(*tail)->next;
+    }
+    runner = FakeJobRunner{};
+    update_target(t, nullptr);
+    EXPECT_TRUE(runner.ended("t"));
+    return !runner.log.empty() && runner.log.front() == "here t";
+}
+
+TEST_F(ParallelWalkTest, LinesThatOnlyTheirExpansionShowsMustRunAloneAreSeen) {
+    struct Case {
+        std::initializer_list<const char*> lines;
+        bool alone;
+    };
+    const Case cases[] = {
+        {{"$(CC) -c $@"}, false},
+        {{"$(OVER)prog"}, true},
+        {{"-$(MISER)prog"}, true},
+        {{"$(EMPTY) ^prog"}, true},
+        {{"$(SET) X=1"}, true},
+        {{"@$(SETENV) X=1"}, true},
+        {{"$(DO) replacing"}, true},  // its own line gives ^
+        {{"%do binding P=^"}, true},  // ^ from the macro %do sets
+        {{"%do binding P=x"}, false},
+        {{".c.obj"}, true},                            // the rule's line gives ^
+        {{"$(BROKEN"}, true},                          // would stop make: as without -j
+        {{"!foreach v ^a b", "$(v)x", "!end"}, true},  // the loop variable is not known yet
+        {{"!foreach v a b", "prog $(v)", "!end"}, false},
+    };
+    for (const Case& c : cases) {
+        fresh_run();
+        for (auto [name, value] : {std::pair{"CC", "gcc"},
+                                   {"OVER", "^"},
+                                   {"MISER", "*"},
+                                   {"EMPTY", ""},
+                                   {"SET", "%set"},
+                                   {"SETENV", "%setenv"},
+                                   {"DO", "%do"}})
+            macro_define(name, std::string(value), MF_NONE, PREC_MAKEFILE);
+        rule("replacing", {}, "$(OVER)prog");
+        rule("binding", {}, "$(P)prog");
+        rule(".c.obj", {}, "$(OVER)cl $<");
+        EXPECT_EQ(ran_alone(c.lines), c.alone) << *c.lines.begin();
+    }
+}
+
+TEST_F(ParallelWalkTest, AJobIsJudgedByTheMacrosOfTheJobsThatRanInMakeBeforeIt) {
+    // s sets OVER as it runs: p, started before, runs beside others; a,
+    // next after s, now replaces make and runs alone.
+    runner.on_start = [](Target* t) {
+        if (t->name == "s") macro_define("OVER", std::string("^"), MF_NONE, PREC_SET);
+    };
+    rule("all", {"p", "s", "a"});
+    rule("p", {}, "$(OVER)prog");
+    rule("s", {}, "%set OVER=^");
+    rule("a", {}, "$(OVER)prog");
+    update_target(find_target("all"), nullptr);
+    EXPECT_EQ(runner.log, (std::vector<std::string>{"start p", "end p", "here s", "here a", "start all", "end all"}));
+}
+
+TEST_F(ParallelWalkTest, AMarkerNamedByTheMakefileMakesOnlyBatchJobsRunAlone) {
+    struct Case {
+        const char* line;
+        bool alone;
+    };
+    const Case cases[] = {
+        {"prog arg", false},       {"echo hello", false}, {"type list | sort", true},   {"(cd sub; prog)", true},
+        {"prog a & prog b", true}, {"dir", true},         {"-type list | sort", false},  // ignored: the interpreter
+                                                                                         // runs it without a batch file
+        {"$(PIPE)", true},         {"%do piped", true},
+    };
+    for (bool named : {false, true}) {
+        for (const Case& c : cases) {
+            fresh_run();
+            if (named) macro_define("MAKE_ERR", std::string("marker.err"), MF_NONE, PREC_MAKEFILE);
+            macro_define("PIPE", std::string("type list | sort"), MF_NONE, PREC_MAKEFILE);
+            rule("piped", {}, "type list | sort");
+            EXPECT_EQ(ran_alone({c.line}), named && c.alone) << c.line << (named ? " with MAKE_ERR" : "");
+        }
+    }
 }
 
 TEST_F(ParallelWalkTest, AFailureWithoutKeepGoingStartsNothingMoreAndWaitsForTheRunningJobs) {
