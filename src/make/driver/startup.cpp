@@ -48,6 +48,32 @@ void make_special(const char* name) {
 // yet, so it ends at once, with status 1 rather than by the signal.
 void on_reading_interrupt() { exit_from_interrupt(1); }
 
+// A goal whose walk ran nothing is up to date (unless that says nothing).
+void report_goal(const std::string& name, const Target& goal, bool made_something) {
+    const MakeOptions& options = make_state().options;
+    bool silent_by_compat = options.ms_compat && !OS2_BUILD;
+    // A goal that failed under -k is not up to date.
+    if (!silent_by_compat && !made_something && !(goal.state & TS_FAILED) &&
+        !(effective_attributes(goal) & ATTR_PHONY) && (goal.commands || (goal.state & TS_SUFFIXED)) &&
+        !options.query_only) {
+        print_error("`%s' is up to date.\n", name.c_str());
+        console().flush_error();
+    }
+}
+
+// The goals as the walk under -j takes them.
+class GoalsOfTheRun final : public GoalList {
+public:
+    Target* goal(std::size_t index) const override {
+        const std::vector<std::string>& goals = make_state().goals;
+        return index < goals.size() ? ensure_target(goals[index]) : nullptr;
+    }
+    void made(std::size_t index, bool made_something) const override {
+        const std::string& name = make_state().goals[index];
+        report_goal(name, *ensure_target(name), made_something);
+    }
+};
+
 }  // namespace
 
 void make_main(int argc, char** argv) {
@@ -115,20 +141,14 @@ void make_goals() {
         else
             make_fatal("Nothing to make");
     }
+    if (update_goals(GoalsOfTheRun{})) return;
     // Goals may be added while the walk runs; index, don't iterate.
     for (size_t i = 0; i < state.goals.size(); ++i) {
         std::string name = state.goals[i];
         state.made_something = false;
         Target* goal = ensure_target(name);
         update_target(goal, nullptr);
-        bool silent_by_compat = state.options.ms_compat && !OS2_BUILD;
-        // A goal that failed under -k is not up to date.
-        if (!silent_by_compat && !state.made_something && !(goal->state & TS_FAILED) &&
-            !(effective_attributes(*goal) & ATTR_PHONY) && (goal->commands || (goal->state & TS_SUFFIXED)) &&
-            !state.options.query_only) {
-            print_error("`%s' is up to date.\n", name.c_str());
-            console().flush_error();
-        }
+        report_goal(name, *goal, state.made_something);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -109,6 +110,18 @@ struct Frame {
     bool on_stack = true;
     bool suspended_once = false;
     bool detached = false;  // its waiters were let go to break a cycle
+    // Which goal's walk entered it, and whether it may still enter targets
+    // (the walk of the next goal begins only when no frame may).
+    std::size_t goal = 0;
+    bool goal_root = false;
+    bool open = true;
+};
+
+// What the walk of several goals keeps for each.
+struct GoalProgress {
+    unsigned open_frames = 0;
+    bool made_something = false;  // it ran a non-phony target's commands
+    bool done = false;
 };
 
 class Walk {
@@ -116,10 +129,42 @@ public:
     explicit Walk(Scheduler* scheduler) : scheduler_(scheduler) {}
 
     FileTime run(Target* target, Target* parent) {
-        if (scheduler_) return run_parallel(target, parent);
+        if (scheduler_) {
+            goals_.emplace_back();
+            bool entered = false;
+            return run_parallel([&] {
+                if (entered) return false;
+                entered = true;
+                enter(target, parent);
+                return true;
+            });
+        }
         enter(target, parent);
         while (!stack_.empty()) step();
         return result_;
+    }
+
+    // Under -j: the goals one after another as far as meeting targets
+    // goes, their jobs side by side; each goal is reported in order.
+    void run_goals(const GoalList& list) {
+        std::size_t reported = 0;
+        auto report_done = [&] {
+            for (; reported < goals_.size() && goals_[reported].done; ++reported)
+                list.made(reported, goals_[reported].made_something);
+        };
+        run_parallel([&] {
+            report_done();
+            std::size_t next = goals_.size();
+            if (next > 0 && goals_.back().open_frames > 0) return false;
+            Target* goal = list.goal(next);
+            if (!goal) return false;
+            goals_.emplace_back();
+            bool met_before = goal->state & TS_VISITED;
+            enter(goal, nullptr);
+            if (met_before) goals_[next].done = true;
+            return true;
+        });
+        report_done();
     }
 
 private:
@@ -136,6 +181,7 @@ private:
     std::unordered_map<Target*, Frame*> frame_of_;
     std::deque<Frame*> resumable_;
     const Frame* installed_ = nullptr;
+    std::vector<GoalProgress> goals_;
 
     bool tracing() const { return state_.options.debug_trace; }
 
@@ -193,6 +239,9 @@ private:
             f.entered_by = entered_by;
             frame_of_[t] = &f;
             installed_ = &f;
+            f.goal_root = !entered_by;
+            f.goal = entered_by ? entered_by->goal : goals_.size() - 1;
+            ++goals_[f.goal].open_frames;
         }
         begin_record(f, t);
     }
@@ -223,6 +272,7 @@ private:
         if (!p->prereqs) {
             f.remake = f.reference == 0;
             f.stage = Frame::Stage::decide;
+            if (!p->next_colon) close_entering(f);
             return;
         }
         if (p->attr_on & ATTR_CHAINED) {
@@ -293,7 +343,7 @@ private:
             case Frame::Stage::remake: finish_record(f); return;
             case Frame::Stage::commands_running: return suspend(f);
             case Frame::Stage::commands_done:
-                after_commands(f.record, f.made);
+                after_commands(f, f.record, f.made);
                 next_record(f);
                 return;
         }
@@ -302,6 +352,11 @@ private:
     // After the explicit prerequisites: look for an implicit one (not for a
     // library whose prerequisites are all members) and make it first.
     void after_prerequisites(Frame& f) {
+        look_for_implicit(f);
+        if (!f.record->next_colon) close_entering(f);
+    }
+
+    void look_for_implicit(Frame& f) {
         Target* p = f.record;
         f.stage = Frame::Stage::decide;
         if (f.may_infer && all_prereqs_members(p) && has_lib_suffix(p->name)) f.may_infer = false;
@@ -348,6 +403,10 @@ private:
             macros_.records[i]->target = f.saved[i].target;
         }
         installed_ = nullptr;
+        if (scheduler_) {
+            close_entering(f);
+            if (f.goal_root) goals_[f.goal].done = true;
+        }
         Target* parent = f.parent;
         FileTime time = p->time;
         Target* made = f.target;
@@ -406,11 +465,11 @@ private:
             suspend(f);
             return false;
         }
-        after_commands(p, run_target_commands(p));
+        after_commands(f, p, run_target_commands(p));
         return true;
     }
 
-    void after_commands(Target* p, CommandsResult made) {
+    void after_commands(const Frame& f, Target* p, CommandsResult made) {
         std::uint16_t e = effective_attributes(*p);
         if (made == CommandsResult::made) {
             p->time = current_time();
@@ -424,7 +483,17 @@ private:
             macros_.records[AT]->value = p->file_name();
             if (p->time == 0) p->time = current_time();
         }
-        if (made != CommandsResult::not_made && !(e & ATTR_PHONY)) state_.made_something = true;
+        if (made != CommandsResult::not_made && !(e & ATTR_PHONY)) {
+            state_.made_something = true;
+            if (scheduler_) goals_[f.goal].made_something = true;
+        }
+    }
+
+    // The frame will enter no more targets.
+    void close_entering(Frame& f) {
+        if (!scheduler_ || !f.open) return;
+        f.open = false;
+        --goals_[f.goal].open_frames;
     }
 
     void finish(FileTime time) {
@@ -436,12 +505,14 @@ private:
     // in progress wait off the stack; the stack is taken up again from
     // the frames whose wait is over, and jobs are waited for when nothing
     // else can go on.
-    FileTime run_parallel(Target* target, Target* parent) {
+    // `start_next` enters the next root of the walk when one may begin now
+    // and says whether it did.
+    FileTime run_parallel(const std::function<bool()>& start_next) {
         Scheduler& scheduler = *scheduler_;
         scheduler.before_start = [this](void* owner) { install_context(*static_cast<Frame*>(owner)); };
         state_.interrupt_count = 0;
         InterruptHandler previous = set_interrupt_handler(count_interrupt);
-        enter(target, parent);
+        start_next();
         for (;;) {
             while (!stack_.empty()) {
                 step();
@@ -460,6 +531,7 @@ private:
                 stack_.push_back(f);
                 continue;
             }
+            if (start_next()) continue;
             if (!scheduler.idle()) {
                 for (const JobDone& done : scheduler.wait()) job_done(done);
                 continue;
@@ -555,6 +627,14 @@ WalkObserver*& walk_observer() { return make_run().walk_observer; }
 FileTime update_target(Target* target, Target* parent) {
     Walk walk(parallel_scheduler());
     return walk.run(target, parent);
+}
+
+bool update_goals(const GoalList& goals) {
+    Scheduler* scheduler = parallel_scheduler();
+    if (!scheduler) return false;
+    Walk walk(scheduler);
+    walk.run_goals(goals);
+    return true;
 }
 
 CommandsResult run_target_commands(Target* p) {

@@ -268,10 +268,16 @@ TEST_F(ParallelWalkTest, AMarkerNamedByTheMakefileMakesOnlyBatchJobsRunAlone) {
         bool alone;
     };
     const Case cases[] = {
-        {"prog arg", false},       {"echo hello", false}, {"type list | sort", true},   {"(cd sub; prog)", true},
-        {"prog a & prog b", true}, {"dir", true},         {"-type list | sort", false},  // ignored: the interpreter
-                                                                                         // runs it without a batch file
-        {"$(PIPE)", true},         {"%do piped", true},
+        {"prog arg", false},
+        {"echo hello", false},
+        {"type list | sort", true},
+        {"(cd sub; prog)", true},
+        {"prog a & prog b", true},
+        {"dir", true},
+        {"-type list | sort", false},  // ignored: the interpreter
+                                       // runs it without a batch file
+        {"$(PIPE)", true},
+        {"%do piped", true},
     };
     for (bool named : {false, true}) {
         for (const Case& c : cases) {
@@ -282,6 +288,47 @@ TEST_F(ParallelWalkTest, AMarkerNamedByTheMakefileMakesOnlyBatchJobsRunAlone) {
             EXPECT_EQ(ran_alone({c.line}), named && c.alone) << c.line << (named ? " with MAKE_ERR" : "");
         }
     }
+}
+
+// Goals by name; notes each one reported, with whether its walk made something.
+class RecordedGoals final : public GoalList {
+public:
+    explicit RecordedGoals(std::vector<std::string> names) : names_(std::move(names)) {}
+    Target* goal(std::size_t index) const override {
+        return index < names_.size() ? ensure_target(names_[index]) : nullptr;
+    }
+    void made(std::size_t index, bool made_something) const override {
+        reports.push_back(names_[index] + (made_something ? " made" : " up to date"));
+    }
+    mutable std::vector<std::string> reports;
+
+private:
+    std::vector<std::string> names_;
+};
+
+TEST_F(ParallelWalkTest, JobsOfLaterGoalsRunBesideEarlierOnesAndGoalsAreReportedInOrder) {
+    runner.newest_first = true;  // the second goal's job ends first
+    rule("one", {}, "build");
+    rule("two", {}, "build");
+    RecordedGoals goals({"one", "two", "one"});
+    ASSERT_TRUE(update_goals(goals));
+    EXPECT_EQ(runner.log, (std::vector<std::string>{"start one", "start two", "end two", "end one"}));
+    EXPECT_EQ(goals.reports, (std::vector<std::string>{"one made", "two made", "one up to date"}));
+}
+
+TEST_F(ParallelWalkTest, ALaterGoalBeginsOnlyWhenTheEarlierOnesHaveMetEveryTargetTheyWill) {
+    // Without -j, first makes s after the .WAIT; s as the second goal is
+    // then up to date. Its walk must not take s first while first waits.
+    rule("first", {"a", ".WAIT", "s"});
+    rule("a");
+    rule("s");
+    rule("other");
+    RecordedGoals goals({"first", "s", "other"});
+    ASSERT_TRUE(update_goals(goals));
+    EXPECT_EQ(std::count(runner.log.begin(), runner.log.end(), "start s"), 1);
+    EXPECT_LT(runner.position("start s"), runner.position("start other"));
+    EXPECT_LT(runner.position("start other"), runner.position("end first"));  // the third beside the first
+    EXPECT_EQ(goals.reports, (std::vector<std::string>{"first made", "s up to date", "other made"}));
 }
 
 TEST_F(ParallelWalkTest, AFailureWithoutKeepGoingStartsNothingMoreAndWaitsForTheRunningJobs) {
