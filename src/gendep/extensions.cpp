@@ -12,6 +12,7 @@
 #include "shared/expand.h"
 #include "shared/macros.h"
 #include "shared/names.h"
+#include "shared/settings.h"
 
 namespace kivo::gendep {
 namespace {
@@ -134,9 +135,17 @@ void apply_gendep_suffix() {
 ExtensionState& extension_state() { return gendep_run().extensions; }
 
 ExtensionRecord* find_extension(std::string_view ext) {
-    for (ExtensionRecord* r = extension_state().first; r; r = r->next)
-        if (names_equal(r->ext, ext)) return r;
-    return nullptr;
+    ExtensionState& state = extension_state();
+    auto& found = state.found_extensions;
+    if (const bool fold = shared_settings().ignore_case; fold != state.found_extensions_fold) {
+        found.clear();
+        state.found_extensions_fold = fold;
+    }
+    if (auto it = found.find(ext); it != found.end()) return it->second;
+    ExtensionRecord* record = state.first;
+    while (record && !names_equal(record->ext, ext)) record = record->next;
+    if (record) found.emplace(std::string(ext), record);
+    return record;
 }
 
 ExtensionRecord* extension_record(std::string_view ext) {

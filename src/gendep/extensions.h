@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gendep/search.h"
+#include "gendep/text_keys.h"
 
 namespace kivo::gendep {
 
@@ -45,6 +46,11 @@ struct ExtensionState {
     std::vector<VpathList> vpaths;  // per extension, newest first
     // Whether a path names a normal file, as found the first time.
     boost::unordered_flat_map<std::string, KnownFile> known_files;
+    // The records find_extension found, by the text asked about, for the
+    // name comparison in force then. A record is made only for a text no
+    // record matches, so a new one never takes the place of an answer.
+    boost::unordered_flat_map<std::string, ExtensionRecord*, TextHash, TextEqual> found_extensions;
+    bool found_extensions_fold = false;
 };
 
 ExtensionState& extension_state();

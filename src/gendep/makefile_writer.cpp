@@ -46,12 +46,14 @@ const Macro* rewritten_macro(std::string_view text) {
 
 // Every distinct name an object depends on, in name order. Each walk
 // stamps the nodes and items it meets, so shared subtrees are taken once.
+// One set serves every object in turn, its buffers kept between them.
 class DependencySet {
 public:
-    DependencySet() : walk_(++gendep_run().dependency_walks) {}
-
     void collect(DependencyNode* first) {
-        std::vector<DependencyNode*> pending{first};
+        walk_ = ++gendep_run().dependency_walks;
+        items_.clear();
+        std::vector<DependencyNode*>& pending = pending_;
+        pending.assign(1, first);
         while (!pending.empty()) {
             DependencyNode* node = pending.back();
             pending.pop_back();
@@ -73,9 +75,10 @@ public:
     }
 
     // Items may still share a written name (two VPATH directories).
-    std::vector<std::string_view> names() {
+    const std::vector<std::string_view>& names() {
         NameOrder order{shared_settings().ignore_case};
-        std::vector<std::string_view> names;
+        std::vector<std::string_view>& names = names_;
+        names.clear();
         names.reserve(items_.size());
         if (items_.size() <= DEPENDENCY_NAMES_MAX) {
             bool ranked = std::all_of(items_.begin(), items_.end(), [](const FileItem* i) { return i->name_rank; });
@@ -112,8 +115,10 @@ public:
     }
 
 private:
-    std::uint32_t walk_;
+    std::uint32_t walk_ = 0;
     std::vector<const FileItem*> items_;
+    std::vector<DependencyNode*> pending_;
+    std::vector<std::string_view> names_;
 };
 
 // Numbers the scanned headers in the order of their written names (equal
@@ -263,6 +268,7 @@ std::string dependency_lines() {
     std::string out;
     FileList& objs = file_lists().objs;
     NameRanks ranks;
+    DependencySet set;
     std::size_t remaining = objs.size();
     for (const FileItem& obj : objs) {
         --remaining;
@@ -277,7 +283,6 @@ std::string dependency_lines() {
         } else {
             column = name.size() + 2;
         }
-        DependencySet set;
         set.collect(obj.deps);
         for (std::string_view dep : set.names()) {
             if (dep.size() + column + 1 > WRAP_COLUMN) {

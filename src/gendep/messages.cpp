@@ -17,6 +17,7 @@ namespace kivo::gendep {
 namespace {
 
 void write_report(const std::string& message) {
+    ++gendep_run().reports;
     console().flush_output();
     console().write_error(GENDEP_PREFIX);
     console().write_error(message.c_str());

@@ -16,7 +16,10 @@
 #include "platform/console.h"
 #include "platform/fs.h"
 #include "shared/expand.h"
+#include "shared/macros.h"
 #include "shared/regex.h"
+#include "shared/settings.h"
+#include "shared/words.h"
 
 namespace kivo::gendep {
 namespace {
@@ -114,13 +117,28 @@ const SearchList& header_dirs() {
     return headers ? headers->dirs : none;
 }
 
-void build_header_list() {
+namespace {
+
+// The key under which the header path's list may be kept for every file
+// of the directory of @: none when @ holds white space or a reference
+// character, which would make its value more than one plain word.
+std::optional<std::string> directory_key(const std::string& header_path) {
+    const Macro* at = macro_find("@");
+    if (!at || !at->value) return std::nullopt;
+    const std::string& file = *at->value;
+    const char mc = shared_settings().macro_char;
+    for (char c : file)
+        if (is_white(c) || (mc != '\0' && c == mc)) return std::nullopt;
+    std::string key = std::to_string(header_path.size());
+    key += ':';
+    key += header_path;
+    key += directory_part(file);
+    return key;
+}
+
+HeaderContext* header_context(std::string text) {
     ScanState& state = scan_state();
-    std::string text = state.header_path.empty() ? std::string() : expand_text(state.header_path);
-    if (auto it = state.header_contexts.find(text); it != state.header_contexts.end()) {
-        state.headers = it->second.get();
-        return;
-    }
+    if (auto it = state.header_contexts.find(text); it != state.header_contexts.end()) return it->second.get();
     auto made = std::make_unique<HeaderContext>();
     bool system = false;
     for (const std::string& word : split_words(text)) {
@@ -131,8 +149,34 @@ void build_header_list() {
         if (made->dirs.size() >= HEADER_DIRS_MAX) continue;
         made->dirs.push_back(make_search_dir(word, system));
     }
-    state.headers = made.get();
+    HeaderContext* context = made.get();
     state.header_contexts.emplace(std::move(text), std::move(made));
+    return context;
+}
+
+}  // namespace
+
+void build_header_list() {
+    ScanState& state = scan_state();
+    if (state.header_path.empty()) {
+        state.headers = header_context(std::string());
+        return;
+    }
+    // Macros other than @ stay as they are while files are scanned. An
+    // expansion that used @ only through $(@,D) and reported nothing
+    // gives the same list for every file of the directory.
+    std::optional<std::string> key = directory_key(state.header_path);
+    auto& by_directory = state.header_contexts_by_directory;
+    if (key)
+        if (auto it = by_directory.find(*key); it != by_directory.end()) {
+            state.headers = it->second;
+            return;
+        }
+    const unsigned dynamic_uses = expansion_state().dynamic_uses;
+    const std::uint32_t reports = gendep_run().reports;
+    state.headers = header_context(expand_text(state.header_path));
+    if (key && expansion_state().dynamic_uses == dynamic_uses && gendep_run().reports == reports)
+        by_directory.emplace(std::move(*key), state.headers);
 }
 
 DependencyNode* scan_in_frame(const std::string& path, const std::function<void(const std::string&)>& read_body) {

@@ -18,6 +18,7 @@
 
 #include "gendep/file_items.h"
 #include "gendep/search.h"
+#include "gendep/text_keys.h"
 
 namespace kivo::gendep {
 
@@ -30,16 +31,6 @@ enum class ScanKind { c, pattern };
 
 // Scans one file inside the frame and returns its include list.
 using FileScanner = DependencyNode* (*)(const std::string& path);
-
-// Exact text keys looked up by view.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return boost::hash<std::string_view>()(text); }
-};
-struct TextEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-};
 
 // Where an include name led along one header search list.
 struct ResolvedInclude {
@@ -70,6 +61,10 @@ struct ScanState {
     // kept by the expanded header path text they come from.
     HeaderContext* headers = nullptr;
     boost::unordered_flat_map<std::string, std::unique_ptr<HeaderContext>, TextHash, TextEqual> header_contexts;
+    // The lists of header paths whose expansion used @ only for its
+    // directory part, by the header path and that directory: every file
+    // of the directory gets the same list without expanding it again.
+    boost::unordered_flat_map<std::string, HeaderContext*, TextHash, TextEqual> header_contexts_by_directory;
     unsigned level = 0;
     // The file being scanned: its name and line for reports, and its
     // include list so far (newest first).

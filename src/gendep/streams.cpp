@@ -34,30 +34,40 @@ std::optional<std::string> read_text_file(std::string_view name, std::optional<s
     std::unique_ptr<OpenFile> file =
         name == "-" ? file_system().through_descriptor(0) : file_system().open(name, OpenMode::read);
     if (!file) return std::nullopt;
-    constexpr std::size_t piece = 65536;
     const std::size_t limit = MAX_LINE_SIZE;
-    // A file that fits in one piece is asked for one byte more than its
-    // known size: getting exactly that size back is its end, without a
-    // further read that returns nothing.
-    const bool small = expected_size && *expected_size < piece;
-    std::size_t want = small ? static_cast<std::size_t>(*expected_size) + 1 : piece;
     std::string content;
     std::size_t line_start = 0;  // where the line being read began
     unsigned lines = 1;
-    for (;;) {
-        std::size_t at = content.size();
-        content.resize(at + want);
-        long got = file->read(content.data() + at, want);
-        if (got < 0) return std::nullopt;
-        content.resize(at + static_cast<std::size_t>(got));
-        if (got == 0) return content;
+    char piece[65536];
+    // Counts the lines of what was added from `at` on; a line past the
+    // limit ends the run.
+    auto take = [&](std::size_t at) {
         for (std::size_t nl; (nl = content.find('\n', at)) != std::string::npos; at = nl + 1) {
             line_start = nl + 1;
             ++lines;
         }
         if (content.size() - line_start > limit) line_too_long(name, lines);
-        if (small && content.size() == *expected_size && static_cast<std::size_t>(got) < want) return content;
-        want = piece;
+    };
+    if (expected_size && *expected_size < sizeof piece) {
+        // Asked for one byte more than its known size, a file that gives
+        // exactly that size back is at its end: no further read that
+        // would return nothing.
+        const auto size = static_cast<std::size_t>(*expected_size);
+        content.resize(size + 1);
+        long got = file->read(content.data(), size + 1);
+        if (got < 0) return std::nullopt;
+        content.resize(static_cast<std::size_t>(got));
+        if (got == 0) return content;
+        take(0);
+        if (content.size() == size) return content;
+    }
+    for (;;) {
+        long got = file->read(piece, sizeof piece);
+        if (got < 0) return std::nullopt;
+        if (got == 0) return content;
+        std::size_t at = content.size();
+        content.append(piece, static_cast<std::size_t>(got));
+        take(at);
     }
 }
 

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 
 #include "platform/directory_listings.h"
 #include "platform/fs.h"
@@ -291,9 +289,17 @@ void set_file_system(FileSystem* fs) { current_file_system = fs ? fs : &posix_fi
 FileSystem& host_file_system() { return posix_file_system; }
 
 std::optional<std::string> read_standard_input() {
-    std::string contents((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) return std::nullopt;
-    return contents;
+    // Straight from the descriptor: the C++ streams would cost every
+    // program their set-up at start.
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return contents;
+        contents.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 std::string last_error_text() { return std::strerror(errno); }

@@ -229,6 +229,7 @@ std::size_t expand_reference(std::string& out, std::string_view text, std::size_
         if (pushed) pop();
         return end;
     }
+    if ((m->flags & MF_DYNAMIC) && (list != "D" || mode == EXPAND_KEEP_DYNAMIC)) ++state.dynamic_uses;
     if ((m->flags & MF_DYNAMIC) && mode == EXPAND_KEEP_DYNAMIC) {
         out += mc;
         out += (open == '{') ? '{' : '(';

@@ -34,6 +34,11 @@ struct ExpansionState {
     std::vector<std::string> modifier_stack;
     unsigned top_level = 0;  // expand_text / expand_command calls in progress
     unsigned depth = 0;      // references being expanded
+    // References to dynamic macros (MF_DYNAMIC) other than through the D
+    // modifier alone: a caller that sees this count unchanged over an
+    // expansion knows that it used their values at most for the directory
+    // part of each word.
+    unsigned dynamic_uses = 0;
 };
 
 // Part of the current run.

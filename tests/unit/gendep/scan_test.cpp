@@ -94,5 +94,24 @@ TEST_F(GendepScan, ANameLeadsToTheHeaderOfEachSearchList) {
     EXPECT_NE(file_lists().exthdrs.find("sub/c.h"), nullptr);
 }
 
+TEST_F(GendepScan, AHeaderPathUsingMoreOfTheFileThanItsDirectoryFollowsEachFile) {
+    // Two files of one directory whose header path names a directory by
+    // each file's base name: neither may get the other's list.
+    for (const char* base : {"a", "b"}) {
+        make_directory(base);
+        write(std::string(base) + "/x.h", "");
+        write(std::string(base) + ".c", "#include \"x.h\"\n");
+    }
+    ScanState& state = scan_state();
+    state.kind = ScanKind::c;
+    state.header_path = "$(@,D) $(@,B)";
+    DependencyNode* a = scan_lines("a.c");
+    DependencyNode* b = scan_lines("b.c");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->item->name, "a/x.h");
+    EXPECT_EQ(b->item->name, "b/x.h");
+}
+
 }  // namespace
 }  // namespace kivo::gendep
