@@ -139,10 +139,14 @@ void trace_target(const Target* target, const Target* parent) {
             detail =
                 format("%s than %-12s by %s", d > 0 ? "NEWER" : "older", parent_name, age_text(d > 0 ? d : -d).c_str());
     }
+    trace_target_note(target, detail.c_str());
+}
+
+void trace_target_note(const Target* target, const char* note) {
     const std::string& name = target->file_name();
     int width = 36 - static_cast<int>(name.size()) - trace_indent();
     if (width < 1) width = 1;
-    trace_line("%s%*s%s", name.c_str(), width, "", detail.c_str());
+    trace_line("%s%*s%s", name.c_str(), width, "", note);
 }
 
 }  // namespace kivo

@@ -42,5 +42,7 @@ std::string age_text(std::int64_t seconds);
 
 // The -d line for a target and its parent.
 void trace_target(const Target* target, const Target* parent);
+// A trace line for the target with a note in place of its age.
+void trace_target_note(const Target* target, const char* note);
 
 }  // namespace kivo

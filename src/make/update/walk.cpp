@@ -115,6 +115,7 @@ struct Frame {
     std::size_t goal = 0;
     bool goal_root = false;
     bool open = true;
+    int level = 0;  // its ancestors in the walk: the indentation of its trace
 };
 
 // What the walk of several goals keeps for each.
@@ -185,7 +186,15 @@ private:
 
     bool tracing() const { return state_.options.debug_trace; }
 
-    void set_indent() { trace_indent() = 4 * walk_state().depth; }
+    // Trace lines are indented by how deep the walk is; under -j, where
+    // frames take turns, by the depth of the frame they belong to.
+    void set_indent() {
+        if (scheduler_)
+            trace_indent() = 4 * next_level();
+        else
+            trace_indent() = 4 * walk_state().depth;
+    }
+    int next_level() const { return stack_.empty() ? 0 : stack_.back()->level + 1; }
 
     Frame& new_frame() {
         if (free_.empty()) return store_.emplace_back();
@@ -203,7 +212,13 @@ private:
     // frame stepping now wait for it too.
     void enter(Target* t, Target* parent) {
         if (t->state & TS_VISITED) {
-            if (scheduler_ && wait_for_frame_in_progress(t)) return;
+            if (scheduler_ && wait_for_frame_in_progress(t)) {
+                if (tracing()) {
+                    set_indent();
+                    trace_target_note(t, "being made");
+                }
+                return;
+            }
             if (tracing()) {
                 set_indent();
                 trace_target(t, parent);
@@ -221,9 +236,10 @@ private:
         }
         t->state |= TS_VISITED | TS_IN_PROGRESS;
         if (tracing()) {
+            if (scheduler_) set_indent();
             trace_target(t, parent);
             ++walk_state().depth;
-            set_indent();
+            if (!scheduler_) set_indent();
         }
         Frame* entered_by = stack_.empty() ? nullptr : stack_.back();
         Frame& f = new_frame();
@@ -242,6 +258,8 @@ private:
             f.goal_root = !entered_by;
             f.goal = entered_by ? entered_by->goal : goals_.size() - 1;
             ++goals_[f.goal].open_frames;
+            f.level = entered_by ? entered_by->level + 1 : 0;
+            if (tracing()) set_indent();
         }
         begin_record(f, t);
     }
@@ -418,7 +436,10 @@ private:
         free_.push_back(&f);
         if (tracing()) {
             --walk_state().depth;
-            set_indent();
+            if (scheduler_)
+                trace_indent() = 4 * f.level;
+            else
+                set_indent();
             trace_target(p, parent);
         }
         if (detached) return;
@@ -529,6 +550,7 @@ private:
                 resumable_.pop_front();
                 f->on_stack = true;
                 stack_.push_back(f);
+                trace_resumed(*f);
                 continue;
             }
             if (start_next()) continue;
@@ -607,8 +629,17 @@ private:
         return false;
     }
 
+    // A frame taken up again names its target before lines of its own
+    // follow (a frame that only ends names it in its last line anyway).
+    void trace_resumed(const Frame& f) {
+        if (!tracing() || (f.stage == Frame::Stage::commands_done && !f.record->next_colon)) return;
+        trace_indent() = 4 * f.level;
+        trace_target_note(f.target, "taken up again");
+    }
+
     // The dynamic macros of the frame's target, for its next step or job.
     void install_context(const Frame& f) {
+        if (tracing()) trace_indent() = 4 * (f.level + 1);
         set_target_name(f.target);
         macros_.records[NEWER]->target = f.target;
         macros_.records[ALL]->target = f.target;

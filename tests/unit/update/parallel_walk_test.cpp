@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,32 @@ TEST_F(ParallelWalkTest, ALaterGoalBeginsOnlyWhenTheEarlierOnesHaveMetEveryTarge
     EXPECT_LT(runner.position("start s"), runner.position("start other"));
     EXPECT_LT(runner.position("start other"), runner.position("end first"));  // the third beside the first
     EXPECT_EQ(goals.reports, (std::vector<std::string>{"first made", "s up to date", "other made"}));
+}
+
+TEST_F(ParallelWalkTest, TraceLinesAreIndentedByTheDepthOfTheirOwnTargetWhileFramesTakeTurns) {
+    make_state().options.debug_trace = true;
+    rule("top", {"left", "right"});
+    rule("left", {"base"});
+    rule("right", {"base"});
+    rule("base");
+    ::testing::internal::CaptureStdout();
+    update_target(find_target("top"), nullptr);
+    std::istringstream trace(::testing::internal::GetCapturedStdout());
+    const std::map<std::string, std::size_t> depth{{"top", 0}, {"left", 1}, {"right", 1}, {"base", 2}};
+    std::vector<std::string> notes;
+    for (std::string line; std::getline(trace, line);) {
+        std::size_t indent = line.find_first_not_of(' ');
+        std::istringstream words(line);
+        std::string name, note;
+        words >> name;
+        std::getline(words >> std::ws, note);
+        ASSERT_TRUE(depth.count(name)) << line;
+        EXPECT_EQ(indent, 4 * depth.at(name)) << line;
+        if (note == "being made" || note == "taken up again") notes.push_back(name + " " + note);
+    }
+    // right meets base while base is made for left; both go on once it is.
+    EXPECT_EQ(notes, (std::vector<std::string>{"base being made", "left taken up again", "right taken up again",
+                                               "top taken up again"}));
 }
 
 TEST_F(ParallelWalkTest, AFailureWithoutKeepGoingStartsNothingMoreAndWaitsForTheRunningJobs) {
