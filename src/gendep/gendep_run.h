@@ -28,7 +28,7 @@ public:
     std::uint32_t dependency_walks = 0;  // stamps of the walks over the include trees
     std::uint32_t reports = 0;           // warnings and fatal reports written
     // Kept back so that reporting an allocation failure has room to work.
-    std::unique_ptr<char[]> memory_reserve = std::make_unique<char[]>(16384);
+    std::unique_ptr<char[]> memory_reserve = std::make_unique_for_overwrite<char[]>(16384);
 
 private:
     GendepRun* previous_;

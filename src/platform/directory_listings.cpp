@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace kivo {
@@ -33,21 +34,30 @@ DirectoryListings::~DirectoryListings() {
 }
 
 const std::string* DirectoryListings::match(const std::string& dir, std::string_view component) {
+    return lookup(dir, component).match;
+}
+
+DirectoryListings::Lookup DirectoryListings::lookup(const std::string& dir, std::string_view component) {
     // The caller reports the failed lookup that brought it here: its errno
     // must survive the reading of reports and listings.
     int saved_errno = errno;
-    const Listing* l = listing(dir);
+    Lookup answer;
+    const Listing* l = listing(dir, answer.directory);
     errno = saved_errno;
-    if (!l) return nullptr;
+    if (!l) return answer;
     auto found = l->by_folded.find(folded(component));
-    if (found == l->by_folded.end() || found->second.empty()) return nullptr;
-    return &found->second.front();
+    if (found == l->by_folded.end() || found->second.empty()) return answer;
+    const std::vector<std::string>& spellings = found->second;
+    answer.as_written = std::find(spellings.begin(), spellings.end(), component) != spellings.end();
+    answer.match = &spellings.front();
+    return answer;
 }
 
-const DirectoryListings::Listing* DirectoryListings::listing(const std::string& dir) {
+const DirectoryListings::Listing* DirectoryListings::listing(const std::string& dir, bool& is_directory) {
     apply_reports();
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    is_directory = ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!is_directory) return nullptr;
     auto it = listings_.find(dir);
     if (it != listings_.end()) {
         Listing& known = it->second;
@@ -114,6 +124,9 @@ void DirectoryListings::apply_reports() {
             apply_report(event.wd, event.mask, event.len ? std::string_view(name, ::strnlen(name, event.len)) : "");
             at += static_cast<ssize_t>(sizeof event + event.len);
         }
+        // Room was left for one more report of any length: none was
+        // waiting when the reports were read, so no second read is needed.
+        if (static_cast<std::size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
     }
 }
 

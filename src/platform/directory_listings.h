@@ -31,6 +31,17 @@ public:
     // next call.
     const std::string* match(const std::string& dir, std::string_view component);
 
+    // What `dir` holds under `component`: whether `dir` is a directory at
+    // all, whether the name is there as written, and the first spelling
+    // that folds alike (nullptr when none, or when `dir` cannot be read).
+    // Valid until the next call.
+    struct Lookup {
+        bool directory = false;
+        bool as_written = false;
+        const std::string* match = nullptr;
+    };
+    Lookup lookup(const std::string& dir, std::string_view component);
+
 private:
     struct Listing {
         dev_t device = 0;
@@ -41,7 +52,7 @@ private:
         std::unordered_map<std::string, std::vector<std::string>> by_folded;
     };
 
-    const Listing* listing(const std::string& dir);
+    const Listing* listing(const std::string& dir, bool& is_directory);
     bool read_entries(const std::string& dir, Listing& into);
     int watch(const std::string& dir);
     void apply_reports();

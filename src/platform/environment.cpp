@@ -26,6 +26,7 @@ public:
         for (char** e = environ; e && *e; ++e) all.emplace_back(*e);
         return all;
     }
+    char* const* process_block() override { return environ; }
 };
 
 // The environment in force and its default; tests install their own.

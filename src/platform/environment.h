@@ -16,6 +16,10 @@ public:
     virtual void unset(std::string_view name) = 0;
     // Every variable as NAME=value, in the order the system keeps them.
     virtual std::vector<std::string> entries() = 0;
+    // The system's own NULL-ended block of the same entries, for starting a
+    // program without a copy; nullptr when this environment is not the
+    // process's.
+    virtual char* const* process_block() { return nullptr; }
 };
 
 Environment& environment();

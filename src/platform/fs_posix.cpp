@@ -203,6 +203,7 @@ public:
         for (;;) {
             if (::getcwd(buffer.data(), buffer.size())) {
                 buffer.resize(std::strlen(buffer.c_str()));
+                in_directory_ = buffer;
                 return buffer;
             }
             if (errno != ERANGE) return std::nullopt;
@@ -211,8 +212,19 @@ public:
     }
 
     bool change_directory(std::string_view name) override {
+        // A program started runs in a process of its own and cannot move
+        // this one: going back to the directory this process is known to
+        // be in (by its full name) needs no system call. make does so
+        // after every command.
+        if (in_directory_ && *in_directory_ == name) return true;
         std::string host = host_name(name);
-        return ::chdir(host.c_str()) == 0;
+        bool changed = ::chdir(host.c_str()) == 0;
+        bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+        if (changed && absolute)
+            in_directory_ = std::string(name);
+        else
+            in_directory_.reset();
+        return changed;
     }
 
 private:
@@ -220,6 +232,7 @@ private:
     // its directory without case. Components after the first unmatched one
     // stay as written, so a new file is created with its own spelling.
     std::string resolve_case(const std::string& host) {
+        if (std::optional<std::string> quick = resolve_last_component(host)) return std::move(*quick);
         std::string resolved;
         size_t pos = 0;
         if (host[0] == '/') {
@@ -248,7 +261,25 @@ private:
         return resolved;
     }
 
+    // When the directory part exists as written (the common case: a
+    // target not made yet), only the last component can need matching,
+    // and the directory's listing alone answers for it. nullopt when the
+    // directory part is missing as written: the walk above handles it.
+    std::optional<std::string> resolve_last_component(const std::string& host) {
+        size_t slash = host.rfind('/');
+        std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash + 1);
+        std::string_view last = std::string_view(host).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (last.empty() || last == "." || last == "..") return std::nullopt;
+        DirectoryListings::Lookup found = listings_.lookup(dir, last);
+        if (!found.directory) return std::nullopt;
+        if (found.as_written || !found.match) return host;
+        return (slash == std::string::npos ? std::string() : dir) + *found.match;
+    }
+
     DirectoryListings listings_;
+    // The full name of the current directory, when known: the last one
+    // changed to by a full name or reported by current_directory().
+    std::optional<std::string> in_directory_;
 };
 
 // The file system in force and its default; tests install their own.

@@ -101,7 +101,8 @@ bool bare_name_exists(std::string_view candidate, bool exact) {
 ProgramSearch probe_remembering(const std::string& dir, std::string_view candidate, bool exact) {
     auto stamp = settled_stamp(dir);
     if (!stamp) return probe_program(candidate, exact);
-    std::string key = dir;
+    static std::string key;  // kept for its room: one search per command
+    key.assign(dir);
     key += '\0';
     key += candidate;
     key += exact ? '1' : '0';
@@ -115,10 +116,37 @@ ProgramSearch probe_remembering(const std::string& dir, std::string_view candida
     }
     ProgramSearch result = probe_program(candidate, exact);
     if (result.found.kind != ProgramKind::none || (result.error == ENOENT && !bare_name_exists(candidate, exact)))
-        probes.insert_or_assign(std::move(key), RememberedProbe{*stamp, result});
+        probes.insert_or_assign(key, RememberedProbe{*stamp, result});
     else if (known != probes.end())
         probes.erase(known);
     return result;
+}
+
+// A directory of the search list: as written, as the host names it, and
+// as the start of a candidate's name.
+struct SearchedDirectory {
+    std::string written;
+    std::string host;
+    std::string prefix;
+};
+
+// The directories of a search list, split once for all the commands that
+// search the same list.
+const std::vector<SearchedDirectory>& searched_directories(const std::string& list) {
+    static std::string split_list;
+    static std::vector<SearchedDirectory> directories;
+    static bool split = false;
+    if (split && list == split_list) return directories;
+    directories.clear();
+    for (std::string& directory : split_environment_list(list)) {
+        std::string prefix = directory;
+        if (!is_separator(prefix.back()) && prefix.back() != ':') prefix += '/';
+        std::string host = host_separators(directory);
+        directories.push_back({std::move(directory), std::move(host), std::move(prefix)});
+    }
+    split_list = list;
+    split = true;
+    return directories;
 }
 
 }  // namespace
@@ -161,11 +189,11 @@ ProgramSearch search_program(std::string_view name, const std::optional<std::str
     ProgramSearch result = bare ? probe_remembering(".", name, false) : probe_program(name);
     if (result.found.kind != ProgramKind::none || !bare || !path_list) return result;
     if (result.error != ENOENT && stop_on_error) return result;
-    for (const std::string& directory : split_environment_list(*path_list)) {
-        std::string candidate = directory;
-        if (!is_separator(candidate.back()) && candidate.back() != ':') candidate += '/';
+    for (const SearchedDirectory& searched : searched_directories(*path_list)) {
+        const std::string& directory = searched.written;
+        std::string candidate = searched.prefix;
         candidate += name;
-        result = probe_remembering(host_separators(directory), candidate, true);
+        result = probe_remembering(searched.host, candidate, true);
         if (result.found.kind != ProgramKind::none) return result;
         // A directory this user may not search holds nothing for them: the
         // walk goes on, as a shell's does.

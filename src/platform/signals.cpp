@@ -17,6 +17,11 @@ volatile InterruptHandler current_handler = nullptr;
 volatile sig_atomic_t latest_signal = 0;
 volatile sig_atomic_t latest_forwarded = 0;
 volatile sig_atomic_t passing_on = 1;
+// Whether dispatch_interrupt is the disposition in force for all three
+// signals: a new handler is then only a new pointer, with no system call
+// (make swaps handlers around every command). The dispositions of these
+// signals are changed only here.
+bool dispatch_in_force = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 int send_with_kill(int pid, int sig) { return ::kill(pid, sig); }
@@ -69,6 +74,7 @@ void set_all(void (*action)(int)) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     for (int sig : INTERRUPT_SIGNALS) ::sigaction(sig, &sa, nullptr);
+    dispatch_in_force = false;
 }
 
 }  // namespace
@@ -76,11 +82,13 @@ void set_all(void (*action)(int)) {
 InterruptHandler set_interrupt_handler(InterruptHandler handler) {
     InterruptHandler previous = current_handler;
     current_handler = handler;
+    if (dispatch_in_force) return previous;
     struct sigaction sa {};
     sa.sa_sigaction = dispatch_interrupt;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting call returns to look at the counter
     for (int sig : INTERRUPT_SIGNALS) ::sigaction(sig, &sa, nullptr);
+    dispatch_in_force = true;
     return previous;
 }
 

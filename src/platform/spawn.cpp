@@ -38,17 +38,24 @@ int open_for_child(const std::string& name, int flags) {
 }
 
 // argv and envp as execve wants them; the strings live as long as this.
+// The process's own environment is passed as the system keeps it, without
+// a copy per program.
 struct ChildVectors {
     std::vector<std::string> entries;
     std::vector<char*> argv;
-    std::vector<char*> envp;
+    std::vector<char*> envp_copy;
+    char* const* envp = nullptr;
 
-    explicit ChildVectors(const SpawnRequest& request) : entries(environment().entries()) {
+    explicit ChildVectors(const SpawnRequest& request) {
         for (const auto& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
         if (argv.empty()) argv.push_back(const_cast<char*>(request.program.c_str()));
         argv.push_back(nullptr);
-        for (auto& e : entries) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        envp = environment().process_block();
+        if (envp) return;
+        entries = environment().entries();
+        for (auto& e : entries) envp_copy.push_back(e.data());
+        envp_copy.push_back(nullptr);
+        envp = envp_copy.data();
     }
 };
 
@@ -135,7 +142,7 @@ public:
             posix_spawnattr_setsigmask(&attributes, &held.child_mask());
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
             error = ::posix_spawn(&pid, request.program.c_str(), &handles.actions, &attributes, vectors.argv.data(),
-                                  vectors.envp.data());
+                                  vectors.envp);
             posix_spawnattr_destroy(&attributes);
             if (error == 0) forward_interrupts_to(pid);
         }
@@ -158,7 +165,7 @@ public:
     int replace_process(const SpawnRequest& request) override {
         ChildVectors vectors(request);
         std::fflush(nullptr);
-        ::execve(request.program.c_str(), vectors.argv.data(), vectors.envp.data());
+        ::execve(request.program.c_str(), vectors.argv.data(), vectors.envp);
         return errno;
     }
 

@@ -8,7 +8,7 @@
 namespace kivo {
 
 void for_each_on_threads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
-    constexpr std::size_t block = 64;
+    constexpr std::size_t block = WORK_BLOCK;
     std::size_t blocks = (count + block - 1) / block;
     std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, blocks > 0 ? blocks - 1 : 0);
     std::atomic<std::size_t> next{0};

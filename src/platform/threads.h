@@ -5,6 +5,10 @@
 
 namespace kivo {
 
+// The items one thread takes at a time: a batch of at most this many runs
+// on the calling thread alone.
+inline constexpr std::size_t WORK_BLOCK = 64;
+
 // Calls work(i) for every i below `count`, on up to `threads` threads
 // (the calling one among them), and returns when all are done. Items are
 // handed out in blocks so that neighbours stay on one thread.

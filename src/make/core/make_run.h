@@ -47,7 +47,7 @@ public:
     RunHooks hooks;
     int trace_indent = 0;  // spaces before a trace line
     // Kept back so that reporting "Out of memory" itself has room to work.
-    std::unique_ptr<char[]> memory_reserve = std::make_unique<char[]>(64 * 1024);
+    std::unique_ptr<char[]> memory_reserve = std::make_unique_for_overwrite<char[]>(64 * 1024);
 
     std::unique_ptr<ReaderState> reader;
     std::unique_ptr<DirectiveState> directives;

@@ -1,6 +1,7 @@
 #include "make/reader/line_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "shared/settings.h"
 #include "shared/words.h"
@@ -14,13 +15,20 @@ bool ends_with_white(const std::string& s) { return !s.empty() && is_white(s.bac
 
 bool LineReader::refill() {
     if (!file_) return false;
-    buffer_.erase(0, pos_);
+    std::size_t kept = text_.size() - pos_;
+    // Not cleared first: a small makefile then touches only the memory
+    // its text fills.
+    if (capacity_ < kept + piece_) {
+        capacity_ = kept + piece_;
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
+        if (kept > 0) std::memcpy(larger.get(), text_.data() + pos_, kept);
+        buffer_ = std::move(larger);
+    } else if (kept > 0) {
+        std::memmove(buffer_.get(), text_.data() + pos_, kept);
+    }
     pos_ = 0;
-    std::size_t kept = buffer_.size();
-    buffer_.resize(kept + piece_);
-    long got = file_->read(buffer_.data() + kept, piece_);
-    buffer_.resize(kept + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    text_ = buffer_;
+    long got = file_->read(buffer_.get() + kept, piece_);
+    text_ = std::string_view(buffer_.get(), kept + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got <= 0) file_.reset();
     return got > 0;
 }

@@ -42,7 +42,8 @@ private:
     static constexpr int NONE = -2;
     std::string_view text_;
     std::unique_ptr<OpenFile> file_;  // none when the text is given whole
-    std::string buffer_;              // the piece being read
+    std::unique_ptr<char[]> buffer_;  // the piece being read
+    std::size_t capacity_ = 0;
     std::size_t piece_ = 0;
     std::size_t pos_ = 0;
     int raw_back_ = NONE;      // a raw character to read again

@@ -22,21 +22,25 @@ constexpr unsigned DEFAULT_THREADS = 8;
 
 bool is_searchable(std::string_view name) { return name.find_first_of("\\:/") == std::string_view::npos; }
 
-}  // namespace
-
-unsigned file_time_prefetch_threads() {
+unsigned wanted_threads() {
     unsigned wanted = DEFAULT_THREADS;
     if (std::optional<std::string> text = environment().get("KIVO_STAT_THREADS")) {
         unsigned parsed = 0;
         auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), parsed);
         if (error == std::errc() && end == text->data() + text->size()) wanted = parsed;
     }
-    return std::min(wanted, hardware_threads());
+    return wanted;
 }
 
+// Off by KIVO_STAT_THREADS=0, asked before the hardware is.
+bool wants_file_time_prefetch() { return wanted_threads() > 0; }
+
+}  // namespace
+
+unsigned file_time_prefetch_threads() { return std::min(wanted_threads(), hardware_threads()); }
+
 void prefetch_file_times() {
-    unsigned threads = file_time_prefetch_threads();
-    if (threads == 0) return;
+    if (!wants_file_time_prefetch()) return;
     const DirSearchState& search = dir_search_state();
     const bool snapshot = make_state().options.dir_snapshot;
     std::vector<const std::string*> names;
@@ -52,6 +56,11 @@ void prefetch_file_times() {
         else
             names.push_back(&name);
     }
+    // As few names as one thread takes at a time gain nothing from
+    // threads: the walk asks for those it needs itself.
+    if (names.size() <= WORK_BLOCK) return;
+    unsigned threads = file_time_prefetch_threads();
+    if (threads == 0) return;
     hold_statuses(std::move(names), std::move(owned), threads);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <csignal>
 
@@ -54,6 +56,44 @@ TEST(InterruptForwarding, ReachesEveryChildOfTheLargestParallelBuild) {
     else
         default_interrupts();
     set_signal_sender(nullptr);
+    forget_interrupts();
+}
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+volatile sig_atomic_t which_ran = 0;
+void first_handler() { which_ran = 1; }
+void second_handler() { which_ran = 2; }
+
+bool terminate_is_ignored() {
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    return now.sa_handler == SIG_IGN;
+}
+
+// Handlers are swapped without touching the dispositions once the
+// dispatcher is in force; after the signals were ignored or set back to
+// their default, a new handler must put the dispatcher back.
+TEST(InterruptHandlers, TheHandlerSetLastRunsWhateverCameBefore) {
+    set_interrupt_handler(first_handler);
+    EXPECT_EQ(set_interrupt_handler(second_handler), first_handler);
+    which_ran = 0;
+    ::raise(SIGTERM);
+    EXPECT_EQ(which_ran, 2);
+
+    ignore_interrupts();
+    EXPECT_TRUE(terminate_is_ignored());
+    set_interrupt_handler(first_handler);
+    which_ran = 0;
+    ::raise(SIGTERM);
+    EXPECT_EQ(which_ran, 1);
+
+    default_interrupts();
+    set_interrupt_handler(second_handler);
+    which_ran = 0;
+    ::raise(SIGTERM);
+    EXPECT_EQ(which_ran, 2);
+
+    default_interrupts();
     forget_interrupts();
 }
 

@@ -1,0 +1,90 @@
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/fs.h"
+
+namespace kivo {
+namespace {
+
+class PosixNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kivo-names-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ::mkdir(path("d").c_str(), 0755);
+        ::mkdir(path("d/sub").c_str(), 0755);
+        char here[PATH_MAX];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        start_ = here;
+    }
+    void TearDown() override {
+        EXPECT_EQ(::chdir(start_.c_str()), 0);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void file(const std::string& name) const { std::ofstream(path(name)) << "x"; }
+    static std::string cwd() {
+        char here[PATH_MAX];
+        return ::getcwd(here, sizeof here) ? here : "(none)";
+    }
+
+    std::string dir_;
+    std::string start_;
+    FileSystem& fs_ = host_file_system();
+};
+
+// A name missing as written is matched without regard to case, in its
+// last component or in its directories; what has no match, or is there as
+// written (a link to nothing), stays as written.
+TEST_F(PosixNamesTest, MissingNamesAreMatchedWithoutCase) {
+    file("d/Main.c");
+    file("d/sub/Lib.h");
+    file("d/plain.txt");
+    file("d/twin");
+    ASSERT_EQ(::symlink("nowhere", path("d/TWIN").c_str()), 0);
+    struct Case {
+        const char* asked;
+        const char* host;
+    } cases[] = {
+        {"d/MAIN.C", "d/Main.c"},           {"D/MAIN.C", "d/Main.c"},       {"d/SUB/lib.H", "d/sub/Lib.h"},
+        {"D/Sub/new.o", "d/sub/new.o"},     {"d/new.o", "d/new.o"},         {"d/TWIN", "d/TWIN"},
+        {"d/plain.txt/x", "d/plain.txt/x"}, {"d/MISSING/x", "d/MISSING/x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs_.host_name(path(c.asked)), path(c.host)) << c.asked;
+    EXPECT_TRUE(fs_.status(path("d/sub/LIB.H")));
+    EXPECT_FALSE(fs_.status(path("d/TWIN"))) << "a link to nothing is not its twin of another case";
+    EXPECT_FALSE(fs_.status(path("d/plain.txt/x")));
+}
+
+// Going back to the directory the process is in by its full name may skip
+// the system call; a relative name never can, and after one the full name
+// really moves the process again.
+TEST_F(PosixNamesTest, ChangesOfDirectoryAlwaysArrive) {
+    ASSERT_TRUE(fs_.change_directory(dir_));
+    std::string here = cwd();
+    ASSERT_TRUE(fs_.change_directory("d"));
+    EXPECT_EQ(cwd(), here + "/d");
+    ASSERT_TRUE(fs_.change_directory(dir_));
+    EXPECT_EQ(cwd(), here);
+    ASSERT_TRUE(fs_.change_directory(dir_));
+    EXPECT_EQ(cwd(), here);
+    ASSERT_TRUE(fs_.change_directory("d"));
+    ASSERT_TRUE(fs_.change_directory("sub"));
+    EXPECT_FALSE(fs_.change_directory("sub"));
+    EXPECT_EQ(cwd(), here + "/d/sub");
+    ASSERT_TRUE(fs_.change_directory(fs_.current_directory().value()));
+    EXPECT_EQ(cwd(), here + "/d/sub");
+}
+
+}  // namespace
+}  // namespace kivo
