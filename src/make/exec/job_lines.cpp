@@ -19,8 +19,11 @@
 namespace kivo {
 namespace {
 
-// Lists run by name inside lists run by name, followed this deep.
+// Lists run by name inside lists run by name, followed this deep, and
+// at most this many lines looked at for one job: calls that branch at
+// every level cannot make the look take long.
 constexpr int MAX_CALL_DEPTH = 16;
+constexpr int MAX_LINES_LOOKED_AT = 10000;
 
 bool contains_ignoring_case(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
@@ -101,8 +104,10 @@ public:
         bool loop_variables = false;
         for (const ShellLine* line = lines; line && !loop_variables; line = line->next)
             loop_variables = loop_keyword(directive_keyword(after_prefixes(line->text))) == LoopKeyword::foreach;
-        for (const ShellLine* line = lines; line; line = line->next)
+        for (const ShellLine* line = lines; line; line = line->next) {
+            if (++lines_looked_at_ > MAX_LINES_LOOKED_AT) return true;
             if (line_runs_alone(line->text, loop_variables, depth)) return true;
+        }
         return false;
     }
 
@@ -142,6 +147,7 @@ private:
 
     bool shared_marker_;
     int job_ignore_;
+    int lines_looked_at_ = 0;
 };
 
 }  // namespace

@@ -232,6 +232,7 @@ TEST_F(ParallelWalkTest, LinesThatOnlyTheirExpansionShowsMustRunAloneAreSeen) {
         {{"$(BROKEN"}, true},                          // would stop make: as without -j
         {{"!foreach v ^a b", "$(v)x", "!end"}, true},  // the loop variable is not known yet
         {{"!foreach v a b", "prog $(v)", "!end"}, false},
+        {{"%do d0"}, true},  // calls branching at every level: looked at only so far
     };
     for (const Case& c : cases) {
         fresh_run();
@@ -246,6 +247,15 @@ TEST_F(ParallelWalkTest, LinesThatOnlyTheirExpansionShowsMustRunAloneAreSeen) {
         rule("replacing", {}, "$(OVER)prog");
         rule("binding", {}, "$(P)prog");
         rule(".c.obj", {}, "$(OVER)cl $<");
+        for (int i = 0; i < 20; ++i) {
+            std::string call = "%do d" + std::to_string(i + 1);
+            Target* d = rule(("d" + std::to_string(i)).c_str(), {}, nullptr);
+            for (int k = 0; k < 4; ++k) {
+                ShellLine* line = new_shell_line("makefile", 1, call);
+                line->next = d->commands;
+                d->commands = line;
+            }
+        }
         EXPECT_EQ(ran_alone(c.lines), c.alone) << *c.lines.begin();
     }
 }
