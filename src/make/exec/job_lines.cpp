@@ -99,9 +99,11 @@ class AloneCheck {
 public:
     AloneCheck(bool shared_marker, int job_ignore) : shared_marker_(shared_marker), job_ignore_(job_ignore) {}
 
-    bool list_runs_alone(const ShellLine* lines, int depth) {
+    // `in_loop`: the list is run from inside a loop (a loop variable may
+    // have any value).
+    bool list_runs_alone(const ShellLine* lines, int depth, bool in_loop) {
         if (depth > MAX_CALL_DEPTH) return true;
-        bool loop_variables = false;
+        bool loop_variables = in_loop;
         for (const ShellLine* line = lines; line && !loop_variables; line = line->next)
             loop_variables = loop_keyword(directive_keyword(after_prefixes(line->text))) == LoopKeyword::foreach;
         for (const ShellLine* line = lines; line; line = line->next) {
@@ -128,21 +130,21 @@ private:
         std::string_view word = first_word(prefixes.command);
         std::string_view rest = skip_white(std::string_view(prefixes.command).substr(word.size()));
         if (is_percent_command(word, "set") || is_percent_command(word, "setenv")) return true;
-        if (is_percent_command(word, "do")) return do_runs_alone(rest, depth);
+        if (is_percent_command(word, "do")) return do_runs_alone(rest, depth, loop_variables);
         if (looks_like_rule(word))
             if (const Target* rule = find_target(word)) {
                 RuleCallBindings bindings(*rule, rest);
-                return list_runs_alone(rule->commands, depth + 1);
+                return list_runs_alone(rule->commands, depth + 1, loop_variables);
             }
         return !OS2_BUILD && shared_marker_ && writes_batch_file(prefixes, job_ignore_);
     }
 
-    bool do_runs_alone(std::string_view rest, int depth) {
+    bool do_runs_alone(std::string_view rest, int depth, bool in_loop) {
         std::string_view name = first_word(rest);
         const Target* other = name.empty() ? nullptr : find_target(name);
         if (!other) return false;  // the line does nothing
         DoBindings bindings(skip_white(rest.substr(name.size())));
-        return list_runs_alone(other->commands, depth + 1);
+        return list_runs_alone(other->commands, depth + 1, in_loop);
     }
 
     bool shared_marker_;
@@ -157,7 +159,7 @@ bool commands_must_run_alone(const Target& target, bool shared_marker) {
     if (overlay_exec()) return true;
     int job_ignore = (effective_attributes(target) & ATTR_IGNORE) ? 1 : 0;
     AloneCheck check(shared_marker, job_ignore);
-    return check.list_runs_alone(target.commands, 0);
+    return check.list_runs_alone(target.commands, 0, false);
 }
 
 }  // namespace kivo

@@ -232,7 +232,8 @@ TEST_F(ParallelWalkTest, LinesThatOnlyTheirExpansionShowsMustRunAloneAreSeen) {
         {{"$(BROKEN"}, true},                          // would stop make: as without -j
         {{"!foreach v ^a b", "$(v)x", "!end"}, true},  // the loop variable is not known yet
         {{"!foreach v a b", "prog $(v)", "!end"}, false},
-        {{"%do d0"}, true},  // calls branching at every level: looked at only so far
+        {{"!foreach v ^a b", "%do looping", "!end"}, true},  // the variable in a list it calls
+        {{"%do d0"}, true},                                  // calls branching at every level: looked at only so far
     };
     for (const Case& c : cases) {
         fresh_run();
@@ -247,6 +248,7 @@ TEST_F(ParallelWalkTest, LinesThatOnlyTheirExpansionShowsMustRunAloneAreSeen) {
         rule("replacing", {}, "$(OVER)prog");
         rule("binding", {}, "$(P)prog");
         rule(".c.obj", {}, "$(OVER)cl $<");
+        rule("looping", {}, "$(v)prog");
         for (int i = 0; i < 20; ++i) {
             std::string call = "%do d" + std::to_string(i + 1);
             Target* d = rule(("d" + std::to_string(i)).c_str(), {}, nullptr);
