@@ -1,5 +1,7 @@
 #include "gendep/file_items.h"
 
+#include <algorithm>
+
 #include "gendep/gendep_run.h"
 #include "shared/names.h"
 #include "shared/settings.h"
@@ -26,48 +28,93 @@ bool NameOrder::operator()(std::string_view a, std::string_view b) const {
     return a.size() < b.size();
 }
 
-void FileList::follow_name_comparison() {
-    bool fold = shared_settings().ignore_case;
-    if (items_.key_comp().fold == fold) return;
-    Map sorted{NameOrder{fold}};
-    for (auto& entry : items_) {
-        std::string_view key = entry.second->name;
-        sorted.emplace(key, std::move(entry.second));
+std::size_t FileList::KeyHash::operator()(std::string_view name) const {
+    // FNV-1a over the compared form of each character.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(fold ? fold_case(c) : c);
+        hash *= 1099511628211ULL;
     }
-    items_ = std::move(sorted);
+    return static_cast<std::size_t>(hash);
+}
+
+bool FileList::KeyEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    if (!fold) return a == b;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold_case(a[i]) != fold_case(b[i])) return false;
+    return true;
+}
+
+void FileList::follow_name_comparison() {
+    const bool fold = shared_settings().ignore_case;
+    if (fold == fold_) return;
+    put_in_order();
+    // Taken in the old order, so that of names the new comparison finds
+    // equal the first stays listed.
+    Index index(ordered_.size(), KeyHash{fold}, KeyEqual{fold});
+    std::vector<FileItem*> kept;
+    kept.reserve(ordered_.size());
+    for (FileItem* item : ordered_)
+        if (index.try_emplace(std::string_view(item->name), item).second) kept.push_back(item);
+    index_ = std::move(index);
+    ordered_ = std::move(kept);
+    fold_ = fold;
+    sorted_ = false;
+}
+
+void FileList::put_in_order() {
+    if (removals_) {
+        std::erase_if(ordered_, [this](const FileItem* item) {
+            auto it = index_.find(std::string_view(item->name));
+            return it == index_.end() || it->second != item;
+        });
+        removals_ = false;
+    }
+    if (sorted_) return;
+    NameOrder order{fold_};
+    std::sort(ordered_.begin(), ordered_.end(),
+              [&order](const FileItem* a, const FileItem* b) { return order(a->name, b->name); });
+    sorted_ = true;
 }
 
 FileItem* FileList::find(std::string_view name) {
     follow_name_comparison();
-    auto it = items_.find(name);
-    return it == items_.end() ? nullptr : it->second.get();
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : it->second;
 }
 
 FileItem* FileList::insert(std::string_view name) {
     follow_name_comparison();
-    auto it = items_.lower_bound(name);
-    if (it != items_.end() && !items_.key_comp()(name, it->first)) return it->second.get();
-    auto item = std::make_unique<FileItem>();
-    item->name = std::string(name);
-    FileItem* made = item.get();
-    items_.emplace_hint(it, std::string_view(made->name), std::move(item));
+    if (auto it = index_.find(name); it != index_.end()) return it->second;
+    FileItem* made = owned_.emplace_back(std::make_unique<FileItem>()).get();
+    made->name = std::string(name);
+    index_.emplace(std::string_view(made->name), made);
+    if (sorted_ && !ordered_.empty() && !NameOrder{fold_}(ordered_.back()->name, made->name)) sorted_ = false;
+    ordered_.push_back(made);
     return made;
 }
 
 bool FileList::remove(std::string_view name) {
     follow_name_comparison();
-    auto it = items_.find(name);
-    if (it == items_.end()) return false;
-    items_.erase(it);
+    auto it = index_.find(name);
+    if (it == index_.end()) return false;
+    index_.erase(it);
+    removals_ = true;
     return true;
 }
 
 FileList::const_iterator FileList::begin() {
     follow_name_comparison();
-    return const_iterator(items_.cbegin());
+    put_in_order();
+    return const_iterator(&ordered_, 0);
 }
 
-FileList::const_iterator FileList::end() { return const_iterator(items_.cend()); }
+FileList::const_iterator FileList::end() {
+    follow_name_comparison();
+    put_in_order();
+    return const_iterator(&ordered_, ordered_.size());
+}
 
 FileLists& file_lists() { return gendep_run().files; }
 

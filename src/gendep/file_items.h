@@ -2,12 +2,14 @@
 // The records in which gendep keeps file names: sorted lists of FileItem
 // (SRCS, OBJS, HDRS, EXTHDRS, the scanned headers, the headers reported
 // missing) and the include trees of DependencyNode. Part of the current run.
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivo::gendep {
 
@@ -49,9 +51,9 @@ struct NameOrder {
 // FileItems in ascending name order with no two equal names. The order
 // follows the name comparison in force; when that changes (.IG/.NOIG) the
 // list is sorted anew on its next use, the first of equal names staying.
+// Names are found through a hash table; the order is put right when the
+// list is walked, so building a list costs no ordered insertion.
 class FileList {
-    using Map = std::map<std::string_view, std::unique_ptr<FileItem>, NameOrder>;
-
 public:
     FileList() = default;
     FileList(FileList&&) = default;
@@ -60,26 +62,30 @@ public:
     FileItem* find(std::string_view name);
     // The existing item of that name, or a new zeroed one at its place.
     FileItem* insert(std::string_view name);
-    // Unlinks and frees the item; false when there is none.
+    // Takes the item out of the list; false when there is none. The item
+    // itself lives on with the list, so that nothing pointing at it dangles.
     bool remove(std::string_view name);
 
-    std::size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return index_.size(); }
+    bool empty() const { return index_.empty(); }
 
+    // Walks the list by position, so that an item added meanwhile cannot
+    // leave it pointing into freed memory.
     class const_iterator {
     public:
-        explicit const_iterator(Map::const_iterator it) : it_(it) {}
-        FileItem& operator*() const { return *it_->second; }
-        FileItem* operator->() const { return it_->second.get(); }
+        const_iterator(const std::vector<FileItem*>* items, std::size_t at) : items_(items), at_(at) {}
+        FileItem& operator*() const { return *(*items_)[at_]; }
+        FileItem* operator->() const { return (*items_)[at_]; }
         const_iterator& operator++() {
-            ++it_;
+            ++at_;
             return *this;
         }
-        bool operator==(const const_iterator& other) const { return it_ == other.it_; }
-        bool operator!=(const const_iterator& other) const { return it_ != other.it_; }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
 
     private:
-        Map::const_iterator it_;
+        const std::vector<FileItem*>* items_;
+        std::size_t at_;
     };
 
     // In list order.
@@ -87,8 +93,26 @@ public:
     const_iterator end();
 
 private:
+    // Hashing and comparison under the name comparison of the list.
+    struct KeyHash {
+        bool fold = true;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct KeyEqual {
+        bool fold = true;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using Index = boost::unordered_flat_map<std::string_view, FileItem*, KeyHash, KeyEqual>;
+
     void follow_name_comparison();
-    Map items_{NameOrder{true}};
+    void put_in_order();
+
+    bool fold_ = true;
+    Index index_{0, KeyHash{true}, KeyEqual{true}};  // the listed items by name
+    std::vector<std::unique_ptr<FileItem>> owned_;   // every item made
+    std::vector<FileItem*> ordered_;                 // the listed items, and removed ones until put_in_order
+    bool sorted_ = true;                             // ordered_ is in name order
+    bool removals_ = false;                          // ordered_ may hold removed items
 };
 
 struct FileLists {
