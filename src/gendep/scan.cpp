@@ -96,19 +96,16 @@ void print_indent(unsigned level) { print_output("\t%*s", static_cast<int>(level
 
 ScanState& scan_state() { return gendep_run().scan; }
 
-std::vector<std::string_view> text_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r' && end < text.size()) line.remove_suffix(1);
-        lines.push_back(line);
-        start = next;
+void TextLines::iterator::take() {
+    if (start_ >= text_.size()) {
+        start_ = text_.size();
+        return;
     }
-    return lines;
+    std::size_t end = text_.find('\n', start_);
+    next_ = end == std::string_view::npos ? text_.size() : end + 1;
+    if (end == std::string_view::npos) end = text_.size();
+    line_ = text_.substr(start_, end - start_);
+    if (!line_.empty() && line_.back() == '\r' && end < text_.size()) line_.remove_suffix(1);
 }
 
 const SearchList& header_dirs() {

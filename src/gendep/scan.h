@@ -103,7 +103,38 @@ void report_missing(std::string_view name, std::string_view shown_text);
 // The line scanner for the current scan kind.
 DependencyNode* scan_lines(const std::string& path);
 
-// The lines of a text: a CR before the LF is dropped.
-std::vector<std::string_view> text_lines(std::string_view text);
+// The lines of a text, found one by one as they are walked: a CR before
+// the LF is dropped.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+
+    class iterator {
+    public:
+        iterator(std::string_view text, std::size_t start) : text_(text), start_(start) { take(); }
+        std::string_view operator*() const { return line_; }
+        iterator& operator++() {
+            start_ = next_;
+            take();
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return start_ != other.start_; }
+
+    private:
+        void take();
+        std::string_view text_;
+        std::size_t start_;      // where the current line begins; the text's size at the end
+        std::size_t next_ = 0;   // where the line after it begins
+        std::string_view line_;  // the current line
+    };
+
+    iterator begin() const { return iterator(text_, 0); }
+    iterator end() const { return iterator(text_, text_.size()); }
+
+private:
+    std::string_view text_;
+};
+
+inline TextLines text_lines(std::string_view text) { return TextLines(text); }
 
 }  // namespace kivo::gendep

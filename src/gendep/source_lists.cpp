@@ -1,8 +1,9 @@
 #include "gendep/source_lists.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 #include "gendep/extensions.h"
 #include "gendep/file_items.h"
@@ -70,7 +71,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, FileItem*> by_object_;
+    boost::unordered_flat_map<std::string, FileItem*> by_object_;
 };
 
 struct Matches {
