@@ -111,9 +111,18 @@ void end_job_process(JobReport report) {
 std::vector<EndedJob> collect_ended_jobs() {
     std::vector<EndedJob> ended;
     for (;;) {
+        // The ended child is forgotten by the passing on of interrupts
+        // before it is reaped: its number may be given to another process
+        // from then on.
+        siginfo_t info{};
+        int answer = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+        if (answer < 0 && errno == EINTR) continue;
+        if (answer < 0 || info.si_pid == 0) break;
+        stop_forwarding_to(info.si_pid);
         int wait_status = 0;
-        pid_t pid = ::waitpid(-1, &wait_status, WNOHANG);
-        if (pid < 0 && errno == EINTR) continue;
+        pid_t pid;
+        do pid = ::waitpid(info.si_pid, &wait_status, 0);
+        while (pid < 0 && errno == EINTR);
         if (pid <= 0) break;
         ended.push_back({pid, std::nullopt, status_word_from_wait(wait_status).word()});
     }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -11,6 +14,7 @@
 
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
+#include "platform/signals.h"
 
 namespace kivo {
 namespace {
@@ -89,6 +93,39 @@ TEST(JobProcess, ReportsAndCapturesEachJobApart) {
     }
     close(out);
     close(err);
+}
+
+// The children an interrupt to this process was passed on to.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int> told[8];
+std::atomic<int> told_count{0};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+int note_told(int pid, int) {
+    int i = told_count.fetch_add(1);
+    if (i < 8) told[i].store(pid);
+    return 0;
+}
+
+void no_action() {}
+
+TEST(JobProcess, AJobThatEndedIsToldOfNoLaterInterrupt) {
+    watch_children();
+    ASSERT_TRUE(open_job_reports());
+    auto ended_job = start_job_process(nullptr, [] { return JobReport{}; });
+    ASSERT_TRUE(ended_job);
+    wait_for(1);
+    // Its number may belong to another process by now: never signalled.
+    set_signal_sender(note_told);
+    InterruptHandler previous = set_interrupt_handler(no_action);
+    std::raise(SIGTERM);
+    for (int i = 0; i < std::min(told_count.load(), 8); ++i) EXPECT_NE(told[i].load(), *ended_job);
+    if (previous)
+        set_interrupt_handler(previous);
+    else
+        default_interrupts();
+    set_signal_sender(nullptr);
+    forget_interrupts();
 }
 
 }  // namespace
