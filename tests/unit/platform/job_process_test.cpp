@@ -15,6 +15,7 @@
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
 #include "platform/signals.h"
+#include "support/passed_on_interrupts.h"
 
 namespace kivo {
 namespace {
@@ -107,8 +108,6 @@ int note_told(int pid, int) {
     return 0;
 }
 
-void no_action() {}
-
 TEST(JobProcess, AJobThatEndedIsToldOfNoLaterInterrupt) {
     watch_children();
     ASSERT_TRUE(open_job_reports());
@@ -116,16 +115,9 @@ TEST(JobProcess, AJobThatEndedIsToldOfNoLaterInterrupt) {
     ASSERT_TRUE(ended_job);
     wait_for(1);
     // Its number may belong to another process by now: never signalled.
-    set_signal_sender(note_told);
-    InterruptHandler previous = set_interrupt_handler(no_action);
+    testing::PassedOnInterrupts recorded(note_told);
     std::raise(SIGTERM);
     for (int i = 0; i < std::min(told_count.load(), 8); ++i) EXPECT_NE(told[i].load(), *ended_job);
-    if (previous)
-        set_interrupt_handler(previous);
-    else
-        default_interrupts();
-    set_signal_sender(nullptr);
-    forget_interrupts();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "make/core/make_state.h"
+#include "support/passed_on_interrupts.h"
 
 namespace kivo {
 namespace {
@@ -24,8 +25,6 @@ int record(int, int sig) {
     return 0;
 }
 
-void no_action() {}
-
 // Above the largest pid the system hands out: never a real process.
 constexpr int FIRST_FAKE_PID = 5'000'000;
 
@@ -36,8 +35,7 @@ int interrupt_make_alone() {
 }
 
 TEST(InterruptForwarding, ReachesEveryChildOfTheLargestParallelBuild) {
-    set_signal_sender(record);
-    InterruptHandler previous = set_interrupt_handler(no_action);
+    testing::PassedOnInterrupts recorded(record);
     int children = static_cast<int>(MAX_JOBS) + 1;  // every job and a command of make's own
     for (int i = 0; i < children; ++i) forward_interrupts_to(FIRST_FAKE_PID + i);
     EXPECT_EQ(interrupt_make_alone(), children);
@@ -51,12 +49,6 @@ TEST(InterruptForwarding, ReachesEveryChildOfTheLargestParallelBuild) {
 
     stop_forwarding_to_any();
     EXPECT_EQ(interrupt_make_alone(), 0);
-    if (previous)
-        set_interrupt_handler(previous);
-    else
-        default_interrupts();
-    set_signal_sender(nullptr);
-    forget_interrupts();
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
