@@ -1,9 +1,9 @@
 #include "platform/held_statuses.h"
 
-#include <boost/unordered/unordered_flat_set.hpp>
-
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -34,38 +34,14 @@ struct PackedStatus {
     }
 };
 
-// The held names, looked up by their text: the set keeps only each name's
-// position in `names`.
+// The answers by the position of their name in the list looked up.
 struct HeldAnswers {
-    std::vector<const std::string*> names;
-    std::vector<PackedStatus> answers;  // parallel to names
-    std::deque<std::string> owned_names;
-
-    struct ByText {
-        using is_transparent = void;
-        const HeldAnswers* held;
-        std::string_view text(std::uint32_t i) const { return *held->names[i]; }
-        std::size_t operator()(std::uint32_t i) const { return (*this)(text(i)); }
-        std::size_t operator()(std::string_view name) const { return boost::hash_value(name); }
-        bool operator()(std::uint32_t a, std::uint32_t b) const { return a == b; }
-        bool operator()(std::uint32_t a, std::string_view b) const { return text(a) == b; }
-        bool operator()(std::string_view a, std::uint32_t b) const { return a == text(b); }
-    };
-    boost::unordered_flat_set<std::uint32_t, ByText, ByText> index{0, ByText{this}, ByText{this}};
-
-    HeldAnswers() = default;
-    HeldAnswers(const HeldAnswers&) = delete;
-    HeldAnswers& operator=(const HeldAnswers&) = delete;
-
-    const PackedStatus* find(std::string_view name) const {
-        auto it = index.find(name);
-        return it == index.end() ? nullptr : &answers[*it];
-    }
+    std::vector<PackedStatus> answers;
 };
 
-// The file system while answers are held: status() answers from them,
-// every change forgets them first; everything else goes to the file
-// system underneath.
+// The file system while answers are held: every change forgets them
+// first; everything goes to the file system underneath. The answers are
+// asked for by position (held_status), which needs no lookup by name.
 class PrefetchedFileSystem final : public FileSystem {
 public:
     void hold(FileSystem* inner, std::unique_ptr<HeldAnswers> answers) {
@@ -73,6 +49,12 @@ public:
         held_ = std::move(answers);
     }
     bool holding() const { return inner_ != nullptr; }
+    std::optional<FileStatus> answer(std::size_t position) const {
+        if (!held_ || position >= held_->answers.size()) return std::nullopt;
+        const PackedStatus& answer = held_->answers[position];
+        if (!(answer.flags & PackedStatus::found)) return std::nullopt;
+        return answer.unpacked();
+    }
     void release() {
         if (!inner_) return;
         FileSystem* inner = inner_;
@@ -82,12 +64,7 @@ public:
     }
 
     std::string host_name(std::string_view name) override { return inner().host_name(name); }
-    std::optional<FileStatus> status(std::string_view name) override {
-        if (held_)
-            if (const PackedStatus* answer = held_->find(name); answer && (answer->flags & PackedStatus::found))
-                return answer->unpacked();
-        return inner().status(name);
-    }
+    std::optional<FileStatus> status(std::string_view name) override { return inner().status(name); }
     void status_as_written(std::size_t count, const std::function<std::string_view(std::size_t)>& name,
                            const std::function<void(std::size_t, const FileStatus&)>& found,
                            unsigned threads) override {
@@ -132,22 +109,25 @@ PrefetchedFileSystem& held() {
 
 }  // namespace
 
-void hold_statuses(std::vector<const std::string*> names, std::deque<std::string> owned_names, unsigned threads) {
-    if (held().holding()) return;
+bool hold_statuses(std::size_t count, const std::function<std::string_view(std::size_t)>& name, unsigned threads) {
+    if (held().holding()) return false;
     auto answers = std::make_unique<HeldAnswers>();
-    answers->names = std::move(names);
-    answers->owned_names = std::move(owned_names);
-    answers->answers.resize(answers->names.size());
+    answers->answers.resize(count);
     FileSystem& underneath = file_system();
     HeldAnswers& a = *answers;
     underneath.status_as_written(
-        a.names.size(), [&](std::size_t i) -> std::string_view { return *a.names[i]; },
-        [&](std::size_t i, const FileStatus& status) { a.answers[i] = PackedStatus::of(status); }, threads);
-    a.index.reserve(a.names.size());
-    for (std::uint32_t i = 0; i < a.names.size(); ++i)
-        if (a.answers[i].flags & PackedStatus::found) a.index.insert(i);
+        count, name, [&](std::size_t i, const FileStatus& status) { a.answers[i] = PackedStatus::of(status); },
+        threads);
     held().hold(&underneath, std::move(answers));
     set_file_system(&held());
+    return true;
+}
+
+std::optional<FileStatus> held_status(std::size_t position) {
+    // Answers stand for the file system they came from: none while another
+    // one is in use.
+    if (&file_system() != &held()) return std::nullopt;
+    return held().answer(position);
 }
 
 void release_held_statuses() { held().release(); }

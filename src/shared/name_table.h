@@ -40,10 +40,12 @@ public:
     }
 
     // Inserts at the head of its chain; the caller has checked that no
-    // equal name is present.
-    void insert(Record* record) {
+    // equal name is present. Returns the record that headed the chain
+    // before (one whose name folds alike), or nullptr.
+    Record* insert(Record* record) {
         auto [it, fresh] = by_folded_.try_emplace(FoldedKey::of(record->name));
         Chain& chain = it->second;
+        Record* before = chain.newest;
         if (!fresh) {
             if (chain.older == 0) {
                 older_.emplace_back();
@@ -53,6 +55,7 @@ public:
         }
         chain.newest = record;
         creation_order_.push_back(record);
+        return before;
     }
 
     std::size_t size() const { return creation_order_.size(); }

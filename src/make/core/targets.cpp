@@ -2,6 +2,7 @@
 
 #include "make/core/make_run.h"
 #include "make/core/messages.h"
+#include "shared/paths.h"
 
 namespace kivo {
 
@@ -11,7 +12,7 @@ namespace {
 // `\`, `:` or `/`.
 bool looks_like_rule(std::string_view name) {
     return name.size() > 1 && name[0] == '.' && name.find('.', 1) != std::string_view::npos &&
-           name.find_first_of("\\:/") == std::string_view::npos;
+           !has_directory_part(name);
 }
 
 bool is_member_name(std::string_view name) {
@@ -29,6 +30,13 @@ Target* new_record(std::string_view name, RuleColons colons) {
     r.colons = colons;
     return &r;
 }
+// Indexes a new record; two records whose names fold alike are marked.
+void index_record(TargetTable& table, Target* record) {
+    if (Target* twin = table.index.insert(record)) {
+        twin->state |= TS_CASE_TWIN;
+        record->state |= TS_CASE_TWIN;
+    }
+}
 }  // namespace
 
 TargetTable& target_table() { return make_run().targets; }
@@ -43,7 +51,7 @@ Target* ensure_target(std::string_view name) {
     TargetTable& table = target_table();
     if (Target* found = table.index.find(name)) return found;
     Target* r = new_record(name, RuleColons::none);
-    table.index.insert(r);
+    index_record(table, r);
     return r;
 }
 
@@ -72,6 +80,7 @@ Target* define_target(std::string_view name, RuleColons colons) {
         }
         if (found->colons == RuleColons::double_colon && colons == RuleColons::double_colon) {
             Target* chained = new_record(found->name, RuleColons::double_colon);
+            chained->state |= TS_CASE_TWIN;  // not in the index: its name finds the first record
             Target* last = found;
             while (last->next_colon) last = last->next_colon;
             last->next_colon = chained;
@@ -81,7 +90,7 @@ Target* define_target(std::string_view name, RuleColons colons) {
         return nullptr;
     }
     Target* r = new_record(name, colons);
-    table.index.insert(r);
+    index_record(table, r);
     return r;
 }
 

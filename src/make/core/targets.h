@@ -37,6 +37,12 @@ inline constexpr std::uint16_t TS_SUFFIXED = 0x0010;
 inline constexpr std::uint16_t TS_FAILED = 0x0020;
 inline constexpr std::uint16_t TS_FROM_INIT = 0x0040;
 inline constexpr std::uint16_t TS_IN_PROGRESS = 0x0080;  // the walk is making it or its prerequisites
+// Another record's name differs from this one's only in case: a lookup of
+// the name may find the other one.
+inline constexpr std::uint16_t TS_CASE_TWIN = 0x0100;
+
+// No file time is held for the record (see held_status).
+inline constexpr std::uint32_t NO_HELD_STATUS = 0xFFFFFFFFu;
 
 struct Target;
 
@@ -68,7 +74,8 @@ struct Target {
     std::uint16_t attr_on = 0;
     std::uint16_t attr_off = 0;
     RuleColons colons = RuleColons::none;
-    std::string found_path;  // empty until a lookup happened
+    std::uint32_t held_status = NO_HELD_STATUS;  // its file time looked up ahead of the walk
+    std::string found_path;                      // empty until a lookup happened
     bool has_found_path = false;
     std::string name;
 

@@ -49,8 +49,6 @@ void take_snapshot(SearchDir& dir) {
 
 bool is_current(const SearchDir* dir) { return dir->name == CURRENT_DIR; }
 
-bool has_directory_part(std::string_view name) { return name.find_first_of("\\:/") != std::string_view::npos; }
-
 SearchPath* new_search_path(std::string_view suffix) {
     DirSearchState& state = dir_search_state();
     bool with_suffix = suffix.size() > 1 && suffix[0] == '.';
@@ -70,6 +68,50 @@ Target* record_found(Target* target, std::string found_path, FileTime time) {
     target->found_path = std::move(found_path);
     target->has_found_path = true;
     return target;
+}
+
+// locate() once the record of the name is known (nullptr: there is none).
+Target* locate_as(Target* target, std::string_view name, bool create) {
+    if (target && target->has_found_path) return target;
+    DirSearchState& state = dir_search_state();
+    bool searchable = !has_directory_part(name);
+    bool snapshot = make_state().options.dir_snapshot;
+    std::string shortened;
+    std::string_view file = name;
+    if (snapshot && searchable) file = shortened = short_name(name);
+    // A time looked up ahead stands for the record's own spelling only.
+    std::uint32_t held = target && file == target->name ? target->held_status : NO_HELD_STATUS;
+
+    if (!state.search_paths_used || !searchable) {
+        FileTime time;
+        if (snapshot && searchable) {
+            if (!state.cwd_dir) state.cwd_dir = &dir_add(".");
+            time = snapshot_time(*state.cwd_dir, file);
+        } else {
+            time = file_time(file, held);
+        }
+        if (time == 0 && !create) return nullptr;
+        if (!target) target = ensure_target(file);
+        record_found(target, target->name, time);
+        return time != 0 ? target : nullptr;
+    }
+
+    std::size_t dot = file.rfind('.');
+    std::string_view extension = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
+    const std::vector<SearchDir*>* dirs = path_list_for(extension);
+    if (!dirs) return nullptr;
+    for (const SearchDir* dir : *dirs) {
+        std::string joined = dir->name;
+        joined += file;
+        FileTime time =
+            snapshot ? snapshot_time(*dir, file) : file_time(joined, is_current(dir) ? held : NO_HELD_STATUS);
+        if (time == 0) continue;
+        if (!target) target = find_target(joined);
+        if (!target) target = ensure_target(file);
+        return record_found(target, is_current(dir) ? target->name : std::move(joined), time);
+    }
+    // Not found along the list: no record is made, whatever `create` says.
+    return nullptr;
 }
 
 }  // namespace
@@ -154,42 +196,13 @@ std::string short_name(std::string_view name) {
 
 // A file is searched for once per record: a record with a found path is
 // answered from memory.
-Target* locate(std::string_view name, bool create) {
-    Target* target = find_target(name);
-    if (target && target->has_found_path) return target;
-    DirSearchState& state = dir_search_state();
-    bool searchable = !has_directory_part(name);
-    bool snapshot = make_state().options.dir_snapshot;
-    std::string file = snapshot && searchable ? short_name(name) : std::string(name);
+Target* locate(std::string_view name, bool create) { return locate_as(find_target(name), name, create); }
 
-    if (!state.search_paths_used || !searchable) {
-        FileTime time;
-        if (snapshot && searchable) {
-            if (!state.cwd_dir) state.cwd_dir = &dir_add(".");
-            time = snapshot_time(*state.cwd_dir, file);
-        } else {
-            time = file_time(file);
-        }
-        if (time == 0 && !create) return nullptr;
-        if (!target) target = ensure_target(file);
-        record_found(target, target->name, time);
-        return time != 0 ? target : nullptr;
-    }
-
-    std::size_t dot = file.rfind('.');
-    std::string_view extension = dot == std::string::npos ? std::string_view() : std::string_view(file).substr(dot);
-    const std::vector<SearchDir*>* dirs = path_list_for(extension);
-    if (!dirs) return nullptr;
-    for (const SearchDir* dir : *dirs) {
-        std::string joined = dir->name + file;
-        FileTime time = snapshot ? snapshot_time(*dir, file) : file_time(joined);
-        if (time == 0) continue;
-        if (!target) target = find_target(joined);
-        if (!target) target = ensure_target(file);
-        return record_found(target, is_current(dir) ? target->name : std::move(joined), time);
-    }
-    // Not found along the list: no record is made, whatever `create` says.
-    return nullptr;
+Target* locate_target(Target* target, bool create) {
+    // The record is the one its name finds unless it has a twin in another
+    // case, which the lookup may find first.
+    Target* found = target->state & TS_CASE_TWIN ? find_target(target->name) : target;
+    return locate_as(found, target->name, create);
 }
 
 std::vector<const SearchPath*> search_lists() {

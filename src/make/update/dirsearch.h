@@ -72,6 +72,9 @@ void setup_search_paths();
 // even then, unless a search list was walked in vain.
 Target* locate(std::string_view name, bool create);
 
+// locate() for the name of a record in the table, without looking it up.
+Target* locate_target(Target* target, bool create);
+
 // The time of `name` in a directory's snapshot; 0 when it is not there.
 FileTime snapshot_time(const SearchDir& dir, std::string_view name);
 

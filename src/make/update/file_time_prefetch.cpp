@@ -14,13 +14,12 @@
 #include "platform/environment.h"
 #include "platform/held_statuses.h"
 #include "platform/threads.h"
+#include "shared/paths.h"
 
 namespace kivo {
 namespace {
 
 constexpr unsigned DEFAULT_THREADS = 8;
-
-bool is_searchable(std::string_view name) { return name.find_first_of("\\:/") == std::string_view::npos; }
 
 unsigned wanted_threads() {
     unsigned wanted = DEFAULT_THREADS;
@@ -43,25 +42,34 @@ void prefetch_file_times() {
     if (!wants_file_time_prefetch()) return;
     const DirSearchState& search = dir_search_state();
     const bool snapshot = make_state().options.dir_snapshot;
-    std::vector<const std::string*> names;
-    std::deque<std::string> owned;
-    names.reserve(target_table().records.size());
-    for (const Target& target : target_table().records) {
-        const std::string& name = target.name;
+    // Each record asked about is given the position of its answer.
+    std::deque<Target>& records = target_table().records;
+    std::vector<Target*> asked;
+    std::deque<std::string> joined;  // "./name": the first directory searched
+    std::vector<std::string_view> names;
+    asked.reserve(records.size());
+    names.reserve(records.size());
+    for (Target& target : records) {
+        target.held_status = NO_HELD_STATUS;  // from an earlier round
+        std::string_view name = target.name;
         if (name.empty() || target.has_found_path || split_member(name)) continue;
-        bool searchable = is_searchable(name);
+        bool searchable = !has_directory_part(name);
         if (snapshot && searchable) continue;
+        asked.push_back(&target);
         if (search.search_paths_used && searchable)
-            names.push_back(&owned.emplace_back("./" + name));  // the first directory searched
+            names.emplace_back(joined.emplace_back("./").append(name));
         else
-            names.push_back(&name);
+            names.push_back(name);
     }
     // As few names as one thread takes at a time gain nothing from
     // threads: the walk asks for those it needs itself.
     if (names.size() <= WORK_BLOCK) return;
     unsigned threads = file_time_prefetch_threads();
     if (threads == 0) return;
-    hold_statuses(std::move(names), std::move(owned), threads);
+    if (!hold_statuses(
+            names.size(), [&](std::size_t i) { return names[i]; }, threads))
+        return;
+    for (std::uint32_t i = 0; i < asked.size(); ++i) asked[i]->held_status = i;
 }
 
 }  // namespace kivo

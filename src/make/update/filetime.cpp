@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fs.h"
+#include "platform/held_statuses.h"
 
 namespace kivo {
 
@@ -33,14 +34,17 @@ std::optional<MemberName> split_member(std::string_view name) {
     return MemberName{std::string(name.substr(0, open)), std::string(name.substr(open + 1, close - open - 1))};
 }
 
-FileTime file_time(std::string_view name) {
+FileTime file_time(std::string_view name, std::uint32_t held) {
     if (std::optional<MemberName> parts = split_member(name)) return member_time(parts->library, parts->member);
-    std::optional<FileStatus> status = file_system().status(name);
+    std::optional<FileStatus> status = held != NO_HELD_STATUS ? held_status(held) : std::nullopt;
+    if (!status) status = file_system().status(name);
     if (!status) return 0;
     if (FileTime revision = pvcs_revision_time(name)) return revision;
     if (FileTime version = tlib_version_time(name)) return version;
     return status->time;
 }
+
+FileTime file_time(std::string_view name) { return file_time(name, NO_HELD_STATUS); }
 
 FileTime member_time(std::string_view library_path, std::string_view member) {
     // The library as named, directory included: its last component alone

@@ -18,7 +18,9 @@ struct MemberName {
 // The two parts of a library(member) name; none for other names.
 std::optional<MemberName> split_member(std::string_view name);
 
-// The time of a file or of a library member; 0 when missing.
+// The time of a file or of a library member; 0 when missing. `held` is
+// the position of the name's answer looked up ahead, if there is one.
+FileTime file_time(std::string_view name, std::uint32_t held);
 FileTime file_time(std::string_view name);
 
 // The time of a module in a library: its stamp, else the library's time;

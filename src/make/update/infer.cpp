@@ -12,6 +12,7 @@
 #include "make/update/filetime.h"
 #include "make/update/walk_observer.h"
 #include "shared/names.h"
+#include "shared/paths.h"
 
 namespace kivo {
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 std::string_view last_component(std::string_view name) {
-    std::size_t cut = name.find_last_of("\\:/");
+    std::size_t cut = last_separator(name);
     return cut == npos ? name : name.substr(cut + 1);
 }
 

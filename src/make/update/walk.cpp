@@ -21,6 +21,7 @@
 #include "make/update/walk_observer.h"
 #include "platform/signals.h"
 #include "shared/macros.h"
+#include "shared/paths.h"
 
 namespace kivo {
 
@@ -65,7 +66,7 @@ void copy_failure(Target* to, const Target* from) {
 }
 
 bool has_lib_suffix(const std::string& name) {
-    std::size_t base = name.find_last_of("\\/:");
+    std::size_t base = last_separator(name);
     base = base == std::string::npos ? 0 : base + 1;
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot < base) return false;
@@ -232,7 +233,7 @@ private:
             else if (t->state & TS_MEMBER)
                 resolve_member(t);
             else
-                locate(t->name, true);
+                locate_target(t, true);
         }
         t->state |= TS_VISITED | TS_IN_PROGRESS;
         if (tracing()) {
@@ -298,7 +299,7 @@ private:
             for (PrereqLink* l = p->prereqs; l; l = l->next) {
                 Target* q = l->target;
                 if (is_phony(q)) continue;
-                if (q->time == 0) locate(q->name, false);
+                if (q->time == 0) locate_target(q, false);
                 if (newer(q->time, f.reference)) {
                     f.reference = 0;
                     p->time = 0;

@@ -44,18 +44,26 @@ TEST_F(HeldStatusesTest, AnswersHoldUntilAChangeAndMissingNamesAreAskedAgain) {
     file("c");
     age("a", 1600000000);
     std::vector<std::string> names = {path("a"), path("b"), path("A.TXT")};
-    std::vector<const std::string*> held;
-    for (const auto& n : names) held.push_back(&n);
-    hold_statuses(held, {}, 4);
-    FileTime before = time_of("a");
+    ASSERT_TRUE(hold_statuses(
+        names.size(), [&](std::size_t i) { return std::string_view(names[i]); }, 4));
+    EXPECT_FALSE(hold_statuses(
+        names.size(), [&](std::size_t i) { return std::string_view(names[i]); }, 4));
+    std::optional<FileStatus> held = held_status(0);
+    ASSERT_TRUE(held);
+    FileTime before = held->time;
+    EXPECT_EQ(before, time_of("a"));
     age("a", 1700000000);
-    EXPECT_EQ(time_of("a"), before);  // held
-    file("b");
-    EXPECT_NE(time_of("b"), 0u);  // missing before: asked again
+    EXPECT_EQ(held_status(0)->time, before);  // held
+    // Missing names hold no answer: they are asked again, and the
+    // case-blind match still applies to them.
+    EXPECT_FALSE(held_status(1));
+    EXPECT_FALSE(held_status(2));
+    EXPECT_FALSE(held_status(3));
     file("a.txt");
-    EXPECT_NE(time_of("A.TXT"), 0u);  // the case-blind match still applies
+    EXPECT_NE(time_of("A.TXT"), 0u);
     // A change made through the file system forgets every answer.
     EXPECT_TRUE(file_system().set_time(path("c"), before));
+    EXPECT_FALSE(held_status(0));
     EXPECT_NE(time_of("a"), before);
     EXPECT_EQ(&file_system(), &host_file_system());
 }
