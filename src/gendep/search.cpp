@@ -45,7 +45,7 @@ namespace {
 const KnownFile& known_file(const std::string& path) {
     auto& known = extension_state().known_files;
     if (auto it = known.find(path); it != known.end()) return it->second;
-    auto status = file_system().status(path);
+    auto status = file_system().status_without_time(path);
     KnownFile file;
     file.normal = status && !status->is_directory;
     if (file.normal) file.size = status->size;

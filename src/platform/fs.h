@@ -67,6 +67,10 @@ public:
     [[nodiscard]] virtual std::string host_name(std::string_view name) = 0;
 
     [[nodiscard]] virtual std::optional<FileStatus> status(std::string_view name) = 0;
+    // status() without the file time (left 0), for callers that need only
+    // the kind and the size: it spares turning the time into local time,
+    // which reads the zone's rules the first time.
+    [[nodiscard]] virtual std::optional<FileStatus> status_without_time(std::string_view name) { return status(name); }
     // The status of many names at once: names 0 to count-1 (`name` gives
     // each), each looked up as written (after the `\` rule) on up to
     // `threads` threads; found(i, status) is called for each one found so,
@@ -77,7 +81,8 @@ public:
     // Entries of `directory` ("" for the current one) matching a DOS
     // wildcard pattern; none when the directory cannot be read. "." and
     // ".." are not listed.
-    [[nodiscard]] virtual std::optional<std::vector<DirEntry>> find(std::string_view directory, std::string_view pattern) = 0;
+    [[nodiscard]] virtual std::optional<std::vector<DirEntry>> find(std::string_view directory,
+                                                                    std::string_view pattern) = 0;
     // Whole contents; none when the file cannot be read.
     [[nodiscard]] virtual std::optional<std::string> read_file(std::string_view name) = 0;
     // Creates or truncates the file (created as written).

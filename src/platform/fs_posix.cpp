@@ -14,13 +14,13 @@
 namespace kivo {
 namespace {
 
-FileStatus status_of(const struct stat& st) {
+FileStatus status_of(const struct stat& st, bool with_time = true) {
     FileStatus s;
     s.is_directory = S_ISDIR(st.st_mode);
     s.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     s.executable = S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     s.size = static_cast<std::uint64_t>(st.st_size);
-    s.time = pack_dos_time(st.st_mtime);
+    if (with_time) s.time = pack_dos_time(st.st_mtime);
     return s;
 }
 
@@ -75,17 +75,9 @@ public:
         return resolve_case(host);
     }
 
-    std::optional<FileStatus> status(std::string_view name) override {
-        // One call when the name exists as written, the common case.
-        std::string host = host_separators(name);
-        struct stat st;
-        if (host.empty()) return std::nullopt;
-        if (::stat(host.c_str(), &st) == 0) return status_of(st);
-        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
-        std::string resolved = resolve_case(host);
-        if (resolved == host || ::stat(resolved.c_str(), &st) != 0) return std::nullopt;
-        return status_of(st);
-    }
+    std::optional<FileStatus> status(std::string_view name) override { return looked_up(name, true); }
+
+    std::optional<FileStatus> status_without_time(std::string_view name) override { return looked_up(name, false); }
 
     void status_as_written(std::size_t count, const std::function<std::string_view(std::size_t)>& name,
                            const std::function<void(std::size_t, const FileStatus&)>& found,
@@ -228,6 +220,18 @@ public:
     }
 
 private:
+    std::optional<FileStatus> looked_up(std::string_view name, bool with_time) {
+        // One call when the name exists as written, the common case.
+        std::string host = host_separators(name);
+        struct stat st;
+        if (host.empty()) return std::nullopt;
+        if (::stat(host.c_str(), &st) == 0) return status_of(st, with_time);
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        std::string resolved = resolve_case(host);
+        if (resolved == host || ::stat(resolved.c_str(), &st) != 0) return std::nullopt;
+        return status_of(st, with_time);
+    }
+
     // Walks the components; each one missing as written is matched against
     // its directory without case. Components after the first unmatched one
     // stay as written, so a new file is created with its own spelling.
