@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
@@ -23,9 +25,19 @@ namespace {
 int report_pipe[2] = {-1, -1};
 bool job_process = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
-// Reports read before their process was reaped.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+// Reports read before their process was reaped, and the job processes
+// still running (only they report: a program started as a job does not).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::unordered_map<pid_t, JobReport> early_reports;
+std::unordered_set<pid_t> reporting_jobs;
+// /dev/null opened once, given to every program started as a job as its input.
+int null_input = -2;  // -2: not opened yet, -1: cannot be opened
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+int null_input_fd() {
+    if (null_input == -2) null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return null_input;
+}
 
 void read_reports() {
     JobReport report;
@@ -35,6 +47,28 @@ void read_reports() {
         if (n != static_cast<ssize_t>(sizeof report)) return;  // whole records only: writes below PIPE_BUF
         early_reports[report.pid] = report;
     }
+}
+
+// The descriptors a program started as a job gets, made once per set of
+// descriptor numbers: the captures are reused, so a run needs only a few.
+const posix_spawn_file_actions_t& job_file_actions(const OutputCapture& capture, std::initializer_list<int> inherited) {
+    static std::map<std::vector<int>, posix_spawn_file_actions_t> made;
+    std::vector<int> key{capture.output_fd(), capture.error_fd()};
+    key.insert(key.end(), inherited.begin(), inherited.end());
+    auto [entry, is_new] = made.try_emplace(std::move(key));
+    posix_spawn_file_actions_t& actions = entry->second;
+    if (!is_new) return actions;
+    posix_spawn_file_actions_init(&actions);
+    if (int null_fd = null_input_fd(); null_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, null_fd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, capture.output_fd(), 1);
+    posix_spawn_file_actions_adddup2(&actions, capture.error_fd(), 2);
+    // A descriptor duplicated onto itself loses close-on-exec in the child
+    // only: make's own copy stays closed to every other program.
+    for (int fd : inherited) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    return actions;
 }
 
 }  // namespace
@@ -56,6 +90,7 @@ std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::
     if (pid < 0) return std::nullopt;
     if (pid > 0) {
         forward_interrupts_to(pid);
+        reporting_jobs.insert(pid);
         return pid;
     }
     job_process = true;
@@ -71,17 +106,13 @@ std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::
 }
 
 std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::string& program,
-                                       const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::vector<char*> args, envp;
+                                       const std::vector<std::string>& argv, char* const* env,
+                                       std::initializer_list<int> inherited) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, capture.output_fd(), 1);
-    posix_spawn_file_actions_adddup2(&actions, capture.error_fd(), 2);
+    const posix_spawn_file_actions_t& actions = job_file_actions(capture, inherited);
     // Started and registered as one step, as a job process is.
     InterruptsHeld held;
     posix_spawnattr_t attributes;
@@ -89,9 +120,8 @@ std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::
     posix_spawnattr_setsigmask(&attributes, &held.child_mask());
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), envp.data());
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), env);
     posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return std::nullopt;
     forward_interrupts_to(pid);
     return pid;
@@ -110,6 +140,7 @@ void end_job_process(JobReport report) {
 
 std::vector<EndedJob> collect_ended_jobs() {
     std::vector<EndedJob> ended;
+    bool reports = false;
     for (;;) {
         // The ended child is forgotten by the passing on of interrupts
         // before it is reaped: its number may be given to another process
@@ -124,9 +155,10 @@ std::vector<EndedJob> collect_ended_jobs() {
         do pid = ::waitpid(info.si_pid, &wait_status, 0);
         while (pid < 0 && errno == EINTR);
         if (pid <= 0) break;
+        reports = reporting_jobs.erase(pid) > 0 || reports;
         ended.push_back({pid, std::nullopt, status_word_from_wait(wait_status).word()});
     }
-    if (ended.empty()) return ended;
+    if (!reports) return ended;
     // A process writes its report before it ends: all are in the pipe now.
     read_reports();
     for (EndedJob& job : ended) {

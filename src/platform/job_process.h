@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,10 +37,12 @@ std::optional<pid_t> start_job_process(const OutputCapture* capture, const std::
 
 // Starts a program as a job of its own (no job process): standard input
 // /dev/null, output into the capture, the environment given (NAME=value
-// entries). Its end is collected with the job processes', without a
+// entries, null-terminated) and the `inherited` descriptors kept open for
+// it alone. Its end is collected with the job processes', without a
 // report. None when it could not be started.
 std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::string& program,
-                                       const std::vector<std::string>& argv, const std::vector<std::string>& env);
+                                       const std::vector<std::string>& argv, char* const* env,
+                                       std::initializer_list<int> inherited = {});
 
 // Whether this process is a job process.
 bool in_job_process();

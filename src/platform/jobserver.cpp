@@ -74,12 +74,15 @@ bool write_byte(int fd, unsigned char byte) noexcept {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<Jobserver*> active_pool{nullptr};
 
-// The self-pipe that SIGCHLD writes to.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+// The self-pipe that SIGCHLD writes to, and the flag it sets.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 int child_pipe[2] = {-1, -1};
+volatile sig_atomic_t child_ended_note = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void note_child_ended(int) {
     int saved = errno;
+    child_ended_note = 1;
     unsigned char byte = 0;
     [[maybe_unused]] ssize_t ignored = ::write(child_pipe[1], &byte, 1);
     errno = saved;
@@ -226,6 +229,13 @@ void watch_children() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     ::sigaction(SIGCHLD, &sa, nullptr);
+}
+
+bool take_child_ended_note() {
+    if (child_pipe[0] < 0) return true;  // not watched: one may have ended
+    if (!child_ended_note) return false;
+    child_ended_note = 0;
+    return true;
 }
 
 JobWait wait_for_token_or_child(const Jobserver* pool) {

@@ -85,6 +85,10 @@ void give_back_job_tokens() noexcept;
 // (SIGCHLD) makes the wait below return, even when it happened just before.
 void watch_children();
 
+// Whether a child may have ended since the last call: a flag, no system
+// call, for looking in between other work. Always true before watch_children().
+bool take_child_ended_note();
+
 enum class JobWait { token, child_ended, interrupted };
 // Waits until a token can be read from `pool` (when given) or a child has
 // ended; `interrupted` when a signal cut the wait short. Children ending

@@ -37,15 +37,20 @@ void write_all(int fd, const char* data, ssize_t size) {
     }
 }
 
-// Copies the file to `target` from its start and empties it.
+// Copies the file to `target` from its start and empties it. The job's
+// writes share this descriptor's offset, so its end is how much they
+// wrote: a job that wrote nothing costs one call.
 void copy_out(int fd, int target) {
-    if (::lseek(fd, 0, SEEK_SET) != 0) return;
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) return;
     char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    off_t at = 0;
+    while (at < size) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         write_all(target, buffer, n);
+        at += n;
     }
     if (::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);
 }
@@ -79,6 +84,11 @@ OutputCapture::~OutputCapture() {
 void OutputCapture::replay(int output, int error) {
     copy_out(output_fd_, output);
     if (error_fd_ != output_fd_) copy_out(error_fd_, error);
+}
+
+void OutputCapture::clear() {
+    for (int fd : {output_fd_, error_fd_})
+        if (::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);
 }
 
 bool redirect_standard_handles(const OutputCapture& capture) {

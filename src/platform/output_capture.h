@@ -23,6 +23,8 @@ public:
     // Writes what was collected to this process's standard output and
     // error (or the handles given) and empties the files.
     void replay(int output = 1, int error = 2);
+    // Empties the files without writing them anywhere.
+    void clear();
 
 private:
     OutputCapture(int output_fd, int error_fd) : output_fd_(output_fd), error_fd_(error_fd) {}

@@ -83,14 +83,18 @@ std::optional<pid_t> start_plain(const OutputCapture& capture, const PlainComman
     }
     ParallelState& state = parallel_state();
     std::vector<std::string> env = environment().entries();
-    if (state.pool && !state.makeflags.empty()) {
+    bool pass_pool = state.pool && !state.makeflags.empty();
+    if (pass_pool) {
         std::erase_if(env, [](const std::string& e) { return e.starts_with("MAKEFLAGS="); });
         env.push_back("MAKEFLAGS=" + state.makeflags);
-        state.pool->set_inherited(true);
     }
-    std::optional<pid_t> pid = start_command_job(capture, plain.program, plain.argv, env);
-    if (state.pool) state.pool->set_inherited(false);
-    return pid;
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (!pass_pool) return start_command_job(capture, plain.program, plain.argv, envp.data());
+    return start_command_job(capture, plain.program, plain.argv, envp.data(),
+                             {state.pool->read_fd(), state.pool->write_fd()});
 }
 
 JobResult plain_result(const PlainCommand& plain, StatusWord status) {
@@ -112,7 +116,7 @@ public:
     std::optional<JobId> start(Target* target) override {
         // Files change from now on: make looks their times up afresh.
         release_held_statuses();
-        std::unique_ptr<OutputCapture> capture = OutputCapture::create();
+        std::unique_ptr<OutputCapture> capture = take_capture();
         if (!capture) return std::nullopt;
         if (std::optional<PlainCommand> plain = plain_commands(target)) {
             if (std::optional<pid_t> pid = start_plain(*capture, *plain)) {
@@ -120,10 +124,15 @@ public:
                 return *pid;
             }
             // Not started: a job process reports it as a single make would.
+            capture->clear();
         }
         flush_console();
         std::optional<pid_t> pid = start_job_process(capture.get(), [target] { return run_job(target); });
-        if (!pid) return std::nullopt;
+        if (!pid) {
+            capture->clear();
+            spare_captures_.push_back(std::move(capture));
+            return std::nullopt;
+        }
         running_.emplace(*pid, Running{target, std::move(capture), std::nullopt});
         return *pid;
     }
@@ -146,6 +155,12 @@ public:
         return ended;
     }
 
+    std::vector<std::pair<JobId, JobResult>> reap_ended() override {
+        std::vector<std::pair<JobId, JobResult>> ended;
+        if (take_child_ended_note()) collect(ended);
+        return ended;
+    }
+
     void interrupt(JobId id) override { interrupt_job_process(static_cast<pid_t>(id)); }
 
 private:
@@ -155,6 +170,15 @@ private:
         std::optional<PlainCommand> plain;  // started by make itself
     };
     std::unordered_map<pid_t, Running> running_;
+    // Captures of ended jobs, emptied: the next jobs write into them.
+    std::vector<std::unique_ptr<OutputCapture>> spare_captures_;
+
+    std::unique_ptr<OutputCapture> take_capture() {
+        if (spare_captures_.empty()) return OutputCapture::create();
+        std::unique_ptr<OutputCapture> capture = std::move(spare_captures_.back());
+        spare_captures_.pop_back();
+        return capture;
+    }
 
     // Each job's block goes out when it has ended, its status messages
     // (written by the job itself) last.
@@ -168,6 +192,7 @@ private:
             const Running& running = found->second;
             ended.emplace_back(job.pid, running.plain ? plain_result(*running.plain, StatusWord(job.status_word))
                                                       : result_of(job, *running.target));
+            spare_captures_.push_back(std::move(found->second.capture));
             running_.erase(found);
         }
     }

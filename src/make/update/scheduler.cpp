@@ -15,11 +15,13 @@ void Scheduler::submit(const JobRequest& request) {
     start_ready(false, none);
 }
 
-// Every make may run one job on its own; each further one needs a token.
+// Every make may run one job on its own; each further one needs a token:
+// one kept from a job that ended, or a new one from the pool.
 bool Scheduler::take_slot() {
     if (running_.empty()) return true;
     if (running_.size() >= max_jobs_) return false;
-    return !pool_ || pool_->try_take();
+    if (!pool_ || pool_->held() >= running_.size()) return true;
+    return pool_->try_take();
 }
 
 void Scheduler::give_back_spare_tokens() {
@@ -50,6 +52,7 @@ void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
             ready_.pop_front();
             if (before_start) before_start(request.owner);
             if (progress) progress->erase();  // its commands write to the terminal
+            give_back_spare_tokens();         // its commands may start a make that shares the pool
             JobResult result = runner_.run_here(request.target);
             if (result.ends_make) {
                 stop_code_ = result.ends_make;
@@ -86,12 +89,15 @@ void Scheduler::start_ready(bool alone_too, std::vector<JobDone>& done) {
     }
 }
 
+// The token of a job that ended is kept for the next start, which usually
+// follows at once; spare tokens go back before make waits or runs
+// anything itself, and when nothing runs any more.
 void Scheduler::ended(JobId id, const JobResult& result, std::vector<JobDone>& done) {
     auto found = running_.find(id);
     if (found == running_.end()) return;
     JobRequest request = found->second;
     running_.erase(found);
-    give_back_spare_tokens();
+    if (running_.empty()) give_back_spare_tokens();
     if (progress) progress->ended(*request.target, idle() || stop_code_.has_value() || result.ends_make.has_value());
     if (result.ends_make && !stop_code_) {
         stop_code_ = result.ends_make;
@@ -105,7 +111,18 @@ std::vector<JobDone> Scheduler::wait() {
     start_ready(true, done);
     if (!done.empty() || running_.empty()) return done;
     bool wants_token = pool_ && !ready_.empty() && !ready_.front().alone && running_.size() < max_jobs_;
+    give_back_spare_tokens();
     for (const auto& [id, result] : runner_.wait(wants_token ? pool_ : nullptr)) ended(id, result, done);
+    start_ready(false, done);
+    return done;
+}
+
+std::vector<JobDone> Scheduler::poll() {
+    std::vector<JobDone> done;
+    if (running_.empty()) return done;
+    std::vector<std::pair<JobId, JobResult>> reaped = runner_.reap_ended();
+    if (reaped.empty()) return done;
+    for (const auto& [id, result] : reaped) ended(id, result, done);
     start_ready(false, done);
     return done;
 }
@@ -113,8 +130,11 @@ std::vector<JobDone> Scheduler::wait() {
 void Scheduler::finish_running() {
     ready_.clear();
     std::vector<JobDone> dropped;
-    while (!running_.empty())
+    while (!running_.empty()) {
+        give_back_spare_tokens();
         for (const auto& [id, result] : runner_.wait(nullptr)) ended(id, result, dropped);
+    }
+    give_back_spare_tokens();
 }
 
 void Scheduler::interrupt_all() {

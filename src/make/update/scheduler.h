@@ -39,6 +39,9 @@ public:
     // there; answers the jobs that ended (none after an interrupt or for
     // the token).
     virtual std::vector<std::pair<JobId, JobResult>> wait(const Jobserver* pool) = 0;
+    // The jobs that have ended by now, without waiting (none when it
+    // cannot tell cheaply; wait() finds them then).
+    virtual std::vector<std::pair<JobId, JobResult>> reap_ended() { return {}; }
     // Passes the interrupt on to a running job.
     virtual void interrupt(JobId id) = 0;
 };
@@ -89,6 +92,10 @@ public:
     // Starts what may start, then waits until at least one job ended (or
     // an interrupt came); answers the jobs that ended.
     std::vector<JobDone> wait();
+    // Takes in the jobs that have ended by now and starts what may start
+    // in their place, without waiting: called in between other work, so
+    // that the jobs keep going while the walk goes on.
+    std::vector<JobDone> poll();
 
     bool idle() const { return ready_.empty() && running_.empty(); }
     std::size_t running() const { return running_.size(); }

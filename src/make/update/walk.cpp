@@ -539,6 +539,8 @@ private:
             while (!stack_.empty()) {
                 step();
                 if (state_.interrupt_count || scheduler.stop_code()) break;
+                // Jobs that ended meanwhile make room for the next ones.
+                for (const JobDone& done : scheduler.poll()) job_done(done);
             }
             if (state_.interrupt_count) stop_interrupted(scheduler);
             if (std::optional<int> code = scheduler.stop_code()) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/jobserver.h"
 #include "platform/output_capture.h"
@@ -118,6 +119,46 @@ TEST(JobProcess, AJobThatEndedIsToldOfNoLaterInterrupt) {
     testing::PassedOnInterrupts recorded(note_told);
     std::raise(SIGTERM);
     for (int i = 0; i < std::min(told_count.load(), 8); ++i) EXPECT_NE(told[i].load(), *ended_job);
+}
+
+std::string replayed(OutputCapture& capture) {
+    int out = scratch_file();
+    capture.replay(out, out);
+    std::string text = contents(out);
+    close(out);
+    return text;
+}
+
+// A program started as a job: its output in the capture and the
+// descriptors it was given open in it (and only those).
+TEST(JobProcess, CommandJobsGetTheirDescriptorsAndTheirCaptureServesTheNext) {
+    watch_children();
+    ASSERT_TRUE(open_job_reports());
+    auto capture = OutputCapture::create();
+    ASSERT_TRUE(capture);
+    int given[2], kept[2];
+    ASSERT_EQ(pipe2(given, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(kept, O_CLOEXEC), 0);
+    std::string script = "for fd in " + std::to_string(given[0]) + " " + std::to_string(kept[0]) +
+                         "; do if [ -e /proc/self/fd/$fd ]; then echo open; else echo closed; fi; done";
+    std::vector<std::string> argv{"sh", "-c", script};
+    char* env[] = {nullptr};
+    auto pid = start_command_job(*capture, "/bin/sh", argv, env, {given[0]});
+    ASSERT_TRUE(pid);
+    auto ended = wait_for(1);
+    EXPECT_EQ(ended[*pid].status_word, 0u);
+    EXPECT_FALSE(ended[*pid].report);
+    EXPECT_EQ(fcntl(given[0], F_GETFD), FD_CLOEXEC);  // make's own copy stays closed to others
+
+    // The capture, replayed, is empty again and serves the next job alone.
+    EXPECT_EQ(replayed(*capture), "open\nclosed\n");
+    EXPECT_EQ(replayed(*capture), "");
+    std::vector<std::string> echo{"sh", "-c", "echo next"};
+    pid = start_command_job(*capture, "/bin/sh", echo, env);
+    ASSERT_TRUE(pid);
+    wait_for(1);
+    EXPECT_EQ(replayed(*capture), "next\n");
+    for (int fd : {given[0], given[1], kept[0], kept[1]}) close(fd);
 }
 
 }  // namespace
