@@ -51,11 +51,21 @@ void read_reports() {
 
 // The descriptors a program started as a job gets, made once per set of
 // descriptor numbers: the captures are reused, so a run needs only a few.
+struct FileActionsMade {
+    std::map<std::vector<int>, posix_spawn_file_actions_t> by_descriptors;
+    FileActionsMade() = default;
+    FileActionsMade(const FileActionsMade&) = delete;
+    FileActionsMade& operator=(const FileActionsMade&) = delete;
+    ~FileActionsMade() {
+        for (auto& entry : by_descriptors) posix_spawn_file_actions_destroy(&entry.second);
+    }
+};
+
 const posix_spawn_file_actions_t& job_file_actions(const OutputCapture& capture, std::initializer_list<int> inherited) {
-    static std::map<std::vector<int>, posix_spawn_file_actions_t> made;
+    static FileActionsMade made;
     std::vector<int> key{capture.output_fd(), capture.error_fd()};
     key.insert(key.end(), inherited.begin(), inherited.end());
-    auto [entry, is_new] = made.try_emplace(std::move(key));
+    auto [entry, is_new] = made.by_descriptors.try_emplace(std::move(key));
     posix_spawn_file_actions_t& actions = entry->second;
     if (!is_new) return actions;
     posix_spawn_file_actions_init(&actions);

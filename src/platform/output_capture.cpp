@@ -91,6 +91,14 @@ void OutputCapture::clear() {
         if (::ftruncate(fd, 0) == 0) ::lseek(fd, 0, SEEK_SET);
 }
 
+void CaptureConsole::write_output(std::string_view text) {
+    write_all(capture_.output_fd(), text.data(), static_cast<ssize_t>(text.size()));
+}
+
+void CaptureConsole::write_error(std::string_view text) {
+    write_all(capture_.error_fd(), text.data(), static_cast<ssize_t>(text.size()));
+}
+
 bool redirect_standard_handles(const OutputCapture& capture) {
     int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     bool ok = null_input >= 0 && move_onto(null_input, 0);

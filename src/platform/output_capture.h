@@ -4,6 +4,9 @@
 // another user could replace) and written out as one block when the job
 // ends, so that lines of different jobs never interleave.
 #include <memory>
+#include <string_view>
+
+#include "platform/console.h"
 
 namespace kivo {
 
@@ -30,6 +33,20 @@ private:
     OutputCapture(int output_fd, int error_fd) : output_fd_(output_fd), error_fd_(error_fd) {}
     int output_fd_ = -1;
     int error_fd_ = -1;  // the same as output_fd_ when shared
+};
+
+// make's own messages about a job written into its capture, in their
+// place among the job's output (unbuffered).
+class CaptureConsole final : public Console {
+public:
+    explicit CaptureConsole(const OutputCapture& capture) : capture_(capture) {}
+    void write_output(std::string_view text) override;
+    void write_error(std::string_view text) override;
+    void flush_output() override {}
+    void flush_error() override {}
+
+private:
+    const OutputCapture& capture_;
 };
 
 // Points handles 1 and 2 of this process at the capture and handle 0 at

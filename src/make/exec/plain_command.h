@@ -1,9 +1,10 @@
 #pragma once
-// Under -j, a target whose commands are a single plain program start (no
+// Under -j, the lines of a target that are plain program starts (no
 // interpreter, batch or response file, redirection, directive, rule call
-// or command of make's own) is started by make itself beside the other
-// jobs, without a job process: the line is prepared here and its end is
-// settled here, through the same stages the runner uses for every line.
+// or command of make's own) are started by make itself beside the other
+// jobs, one after another, without a job process: each line is prepared
+// here as it is next to run and its end is settled here, through the same
+// stages the runner uses for every line.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace kivo {
 
 struct PlainCommand {
     Target* target = nullptr;
+    const ShellLine* line = nullptr;  // the line of the target's list
     std::uint16_t attributes = 0;
     int job_silent = 0;  // the target's own `@` and `-` counts
     int job_ignore = 0;
@@ -28,9 +30,21 @@ struct PlainCommand {
     std::vector<std::string> argv;
 };
 
-// The target's single line as a plain program start; none when it is
-// anything else (then it runs as usual).
-std::optional<PlainCommand> prepare_plain_command(Target* target);
+// What a line of a target's list is, once expanded.
+enum class LineKind {
+    plain,  // a plain program start: `command` says how
+    empty,  // nothing to run: the runner goes on to the next line
+    other,  // anything else: it runs as usual
+};
+struct PreparedLine {
+    LineKind kind = LineKind::other;
+    PlainCommand command;
+};
+
+// The line expanded now (with the target's dynamic macros in force) and
+// looked at. Its `=` prefix is noted in the runner's state, as when the
+// runner expands it.
+PreparedLine prepare_plain_line(Target* target, const ShellLine* line);
 
 // After the program ended: $(status), the report of a failure and the
 // removal of a half-made target, as for any line. Answers the status that

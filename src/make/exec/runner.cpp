@@ -144,18 +144,12 @@ std::string replace_suffix(std::string_view name, std::string_view suffix) {
     return result;
 }
 
-std::optional<PlainCommand> prepare_plain_command(Target* target) {
-    ShellLine* first = target->commands;
-    if (OS2_BUILD || command_sink() || !first || first->next) return std::nullopt;
-    CommandJob job;
-    job.target = target;
-    job.attributes = effective_attributes(*target);
-    job.silent = (job.attributes & ATTR_SILENT) ? 1 : 0;
-    job.ignore = (job.attributes & ATTR_IGNORE) ? 1 : 0;
-    job.result = &runner_state();
-    CommandLine line = prepare_line(job, *first);
+namespace {
+
+// The expanded line as a plain program start; none when it is anything else.
+std::optional<PlainCommand> plain_start(const CommandJob& job, const CommandLine& line) {
     const std::string& text = line.text;
-    if (text.empty() || line.miser || overlay_exec() || text[0] == reader_state().directive_char) return std::nullopt;
+    if (line.miser || overlay_exec() || text[0] == reader_state().directive_char) return std::nullopt;
     // Redirections, pipes, groups and separators go the usual way.
     if (text.find_first_of("<>|()&") != std::string::npos) return std::nullopt;
     std::string_view word = first_word(text);
@@ -173,7 +167,7 @@ std::optional<PlainCommand> prepare_plain_command(Target* target) {
     std::vector<std::string> words;
     if (!arguments.empty()) words.push_back(arguments);
     PlainCommand plain;
-    plain.target = target;
+    plain.target = job.target;
     plain.attributes = job.attributes;
     plain.job_silent = job.silent;
     plain.job_ignore = job.ignore;
@@ -184,8 +178,36 @@ std::optional<PlainCommand> prepare_plain_command(Target* target) {
     plain.shown = line.silent == 0;
     plain.program = search.found.path;
     plain.argv = argv_from_tail(program, join_command_tail(words));
-    job.result->executed = true;
     return plain;
+}
+
+}  // namespace
+
+PreparedLine prepare_plain_line(Target* target, const ShellLine* shell_line) {
+    PreparedLine prepared;
+    if (OS2_BUILD || command_sink()) return prepared;
+    CommandJob job;
+    job.target = target;
+    job.attributes = effective_attributes(*target);
+    job.silent = (job.attributes & ATTR_SILENT) ? 1 : 0;
+    job.ignore = (job.attributes & ATTR_IGNORE) ? 1 : 0;
+    job.result = &runner_state();
+    // Its expansion's messages name its line, as when the runner runs it.
+    SourceLocation saved_location = current_location();
+    current_location() = {shell_line->file, shell_line->line};
+    CommandLine line = prepare_line(job, *shell_line);
+    current_location() = saved_location;
+    if (line.text.empty()) {
+        prepared.kind = LineKind::empty;
+        return prepared;
+    }
+    std::optional<PlainCommand> plain = plain_start(job, line);
+    if (!plain) return prepared;
+    plain->line = shell_line;
+    job.result->executed = true;
+    prepared.kind = LineKind::plain;
+    prepared.command = std::move(*plain);
+    return prepared;
 }
 
 StatusWord settle_plain_command(const PlainCommand& command, StatusWord status) {
@@ -202,8 +224,7 @@ StatusWord settle_plain_command(const PlainCommand& command, StatusWord status) 
     line.ignore = command.ignore;
     // Its messages name its line, as when the runner runs it.
     SourceLocation saved_location = current_location();
-    if (const ShellLine* shell_line = command.target->commands)
-        current_location() = {shell_line->file, shell_line->line};
+    if (const ShellLine* shell_line = command.line) current_location() = {shell_line->file, shell_line->line};
     LineStatus noted = note_command_status(line, LineStatus::of(status));
     StatusWord word = report_status(job, line, noted.word());
     if (!word.succeeded()) remove_damaged_target(job);
@@ -211,7 +232,7 @@ StatusWord settle_plain_command(const PlainCommand& command, StatusWord status) 
     return word;
 }
 
-StatusWord run_lines(Target* target, ShellLine* first) {
+StatusWord run_lines(Target* target, const ShellLine* first) {
     std::uint16_t attributes = effective_attributes(*target);
     CommandJob job;
     job.target = target;

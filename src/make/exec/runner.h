@@ -22,7 +22,7 @@ inline constexpr unsigned MAX_DO_ITEMS = 10;
 // Runs the command list starting at `first` for `target`; returns the
 // status of the last line handled. A failure under -k marks the target
 // TS_FAILED; without -k it ends the run.
-StatusWord run_lines(Target* target, ShellLine* first);
+StatusWord run_lines(Target* target, const ShellLine* first);
 
 // Run-time conditionals left open by the last command list.
 int run_time_if_level();

@@ -15,6 +15,7 @@
 #include "make/exec/runner.h"
 #include "make/update/dirsearch.h"
 #include "make/update/parallel.h"
+#include "make/update/plain_jobs.h"
 #include "make/update/progress_line.h"
 #include "make/update/walk.h"
 #include "platform/console.h"
@@ -65,16 +66,6 @@ JobResult result_of(const EndedJob& ended, const Target& target) {
     return result;
 }
 
-// The start of run_target_commands, then the line as a plain program.
-std::optional<PlainCommand> plain_commands(Target* target) {
-    if (target->state & TS_FAILED) return std::nullopt;
-    if (Macro* status = builtin_state().dynamic.status) status->value.emplace("0");
-    RunnerState& runner = runner_state();
-    runner.executed = false;
-    runner.reread = effective_attributes(*target) & ATTR_REREAD;
-    return prepare_plain_command(target);
-}
-
 // Its echo goes first into the capture; its children get the pool.
 std::optional<pid_t> start_plain(const OutputCapture& capture, const PlainCommand& plain) {
     if (plain.shown) {
@@ -97,18 +88,17 @@ std::optional<pid_t> start_plain(const OutputCapture& capture, const PlainComman
                              {state.pool->read_fd(), state.pool->write_fd()});
 }
 
-JobResult plain_result(const PlainCommand& plain, StatusWord status) {
-    JobResult result;
-    StatusWord word = settle_plain_command(plain, status);
-    if (word.succeeded()) {
-        bool look_again = plain.reread || (dir_search_state().search_paths_used && plain.target->time == 0);
-        result.made = static_cast<int>(look_again ? CommandsResult::made_look_again : CommandsResult::made);
-    } else if (make_state().options.keep_going) {
-        result.failed = true;
-    } else {
-        result.ends_make = static_cast<int>(word.word());
-    }
-    return result;
+// Inside the job process: the rest of a list make began itself.
+JobReport run_rest(Target* target, const ShellLine* from) {
+    set_interrupt_handler(on_interrupt);
+    if (make_state().interrupt_count) on_interrupt();
+    batch_state().environment_ready = false;
+    pass_pool_to_children(true);
+    JobReport report;
+    report.made = static_cast<std::uint8_t>(run_rest_of_list(target, from));
+    report.failed = (target->state & TS_FAILED) ? 1 : 0;
+    flush_console();
+    return report;
 }
 
 class ProcessJobRunner final : public JobRunner {
@@ -118,10 +108,11 @@ public:
         release_held_statuses();
         std::unique_ptr<OutputCapture> capture = take_capture();
         if (!capture) return std::nullopt;
-        if (std::optional<PlainCommand> plain = plain_commands(target)) {
-            if (std::optional<pid_t> pid = start_plain(*capture, *plain)) {
-                running_.emplace(*pid, Running{target, std::move(capture), std::move(plain)});
-                return *pid;
+        JobId id = next_id_++;
+        if (std::optional<PlainJob> plain = begin_plain_job(target)) {
+            if (std::optional<pid_t> pid = start_plain(*capture, plain->command)) {
+                running_.emplace(*pid, Running{id, target, std::move(capture), std::move(plain)});
+                return id;
             }
             // Not started: a job process reports it as a single make would.
             capture->clear();
@@ -133,8 +124,8 @@ public:
             spare_captures_.push_back(std::move(capture));
             return std::nullopt;
         }
-        running_.emplace(*pid, Running{target, std::move(capture), std::nullopt});
-        return *pid;
+        running_.emplace(*pid, Running{id, target, std::move(capture), std::nullopt});
+        return id;
     }
 
     JobResult run_here(Target* target) override {
@@ -161,15 +152,20 @@ public:
         return ended;
     }
 
-    void interrupt(JobId id) override { interrupt_job_process(static_cast<pid_t>(id)); }
+    void interrupt(JobId id) override {
+        for (const auto& [pid, running] : running_)
+            if (running.id == id) interrupt_job_process(pid);
+    }
 
 private:
     struct Running {
+        JobId id;
         Target* target;
         std::unique_ptr<OutputCapture> capture;
-        std::optional<PlainCommand> plain;  // started by make itself
+        std::optional<PlainJob> plain;  // run by make itself, line by line
     };
     std::unordered_map<pid_t, Running> running_;
+    JobId next_id_ = 1;
     // Captures of ended jobs, emptied: the next jobs write into them.
     std::vector<std::unique_ptr<OutputCapture>> spare_captures_;
 
@@ -180,21 +176,74 @@ private:
         return capture;
     }
 
+    // A line of a list make runs itself has ended: it is settled, its
+    // messages going into the job's capture among its output, and the
+    // next line starts (in a job process when it is not plain). None
+    // while the list goes on.
+    std::optional<JobResult> line_ended(Running& running, StatusWord status) {
+        PlainJob& job = *running.plain;
+        if (before_next_line) before_next_line(running.id);
+        flush_console();
+        Console& make_console = console();
+        CaptureConsole into_capture(*running.capture);
+        set_console(&into_capture);
+        PlainStep step = next_plain_step(job, status);
+        set_console(&make_console);
+        switch (step.kind) {
+            case PlainStep::Kind::ended: return step.result;
+            case PlainStep::Kind::start_line:
+                if (std::optional<pid_t> pid = start_plain(*running.capture, job.command)) {
+                    running_.emplace(*pid, std::move(running));
+                    return std::nullopt;
+                }
+                // Not started: the job process reports it as a single make would.
+                step.rest = job.command.line;
+                break;
+            case PlainStep::Kind::run_rest: break;
+        }
+        Target* target = running.target;
+        const ShellLine* rest = step.rest;
+        std::optional<pid_t> pid =
+            start_job_process(running.capture.get(), [target, rest] { return run_rest(target, rest); });
+        if (!pid) {
+            make_warning("can't start a job for `%s'", target->file_name().c_str());
+            JobResult failed;
+            failed.failed = true;
+            if (!make_state().options.keep_going) failed.ends_make = 1;
+            return failed;
+        }
+        running.plain.reset();
+        running_.emplace(*pid, std::move(running));
+        return std::nullopt;
+    }
+
     // Each job's block goes out when it has ended, its status messages
-    // (written by the job itself) last.
+    // last: a job process writes its own, make writes those of the lines
+    // it ran into the capture.
     void collect(std::vector<std::pair<JobId, JobResult>>& ended) {
         for (const EndedJob& job : collect_ended_jobs()) {
             auto found = running_.find(job.pid);
             if (found == running_.end()) continue;
-            flush_console();
-            if (ProgressLine* line = parallel_state().progress.get()) line->erase();
-            found->second.capture->replay();
-            const Running& running = found->second;
-            ended.emplace_back(job.pid, running.plain ? plain_result(*running.plain, StatusWord(job.status_word))
-                                                      : result_of(job, *running.target));
-            spare_captures_.push_back(std::move(found->second.capture));
+            Running running = std::move(found->second);
             running_.erase(found);
+            std::optional<JobResult> result;
+            if (running.plain) {
+                result = line_ended(running, StatusWord(job.status_word));
+                if (!result) continue;  // its next line runs
+                replay(*running.capture);
+            } else {
+                replay(*running.capture);
+                result = result_of(job, *running.target);
+            }
+            ended.emplace_back(running.id, *result);
+            spare_captures_.push_back(std::move(running.capture));
         }
+    }
+
+    static void replay(OutputCapture& capture) {
+        flush_console();
+        if (ProgressLine* line = parallel_state().progress.get()) line->erase();
+        capture.replay();
     }
 };
 

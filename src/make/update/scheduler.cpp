@@ -5,7 +5,12 @@
 namespace kivo {
 
 Scheduler::Scheduler(JobRunner& runner, Jobserver* pool, unsigned max_jobs)
-    : runner_(runner), pool_(pool), max_jobs_(max_jobs < 1 ? 1 : max_jobs) {}
+    : runner_(runner), pool_(pool), max_jobs_(max_jobs < 1 ? 1 : max_jobs) {
+    runner_.before_next_line = [this](JobId id) {
+        auto found = running_.find(id);
+        if (found != running_.end() && before_start) before_start(found->second.owner);
+    };
+}
 
 void Scheduler::submit(const JobRequest& request) {
     if (stop_code_) return;

@@ -44,6 +44,10 @@ public:
     virtual std::vector<std::pair<JobId, JobResult>> reap_ended() { return {}; }
     // Passes the interrupt on to a running job.
     virtual void interrupt(JobId id) = 0;
+
+    // Puts the dynamic macros of a running job's target in force, for a
+    // runner that expands the job's next line in make; set by the scheduler.
+    std::function<void(JobId id)> before_next_line;
 };
 
 // Told how the jobs go, for a status line.
