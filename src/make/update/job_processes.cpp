@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,15 +74,26 @@ std::optional<pid_t> start_plain(const OutputCapture& capture, const PlainComman
         if (::write(capture.output_fd(), echo.data(), echo.size()) < 0) return std::nullopt;
     }
     ParallelState& state = parallel_state();
-    std::vector<std::string> env = environment().entries();
     bool pass_pool = state.pool && !state.makeflags.empty();
-    if (pass_pool) {
-        std::erase_if(env, [](const std::string& e) { return e.starts_with("MAKEFLAGS="); });
-        env.push_back("MAKEFLAGS=" + state.makeflags);
+    // The process's own entries are pointed at, not copied; MAKEFLAGS
+    // names the pool instead.
+    static std::vector<std::string> copies;
+    static std::string makeflags;
+    static std::vector<char*> envp;
+    envp.clear();
+    if (char* const* block = environment().process_block()) {
+        for (char* const* e = block; *e; ++e) envp.push_back(*e);
+    } else {
+        copies = environment().entries();
+        for (std::string& e : copies) envp.push_back(e.data());
     }
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) envp.push_back(e.data());
+    if (pass_pool) {
+        std::erase_if(envp, [](const char* e) { return std::string_view(e).starts_with("MAKEFLAGS="); });
+        constexpr std::string_view name = "MAKEFLAGS=";
+        if (makeflags.size() != name.size() + state.makeflags.size() || !makeflags.ends_with(state.makeflags))
+            makeflags = std::string(name) + state.makeflags;
+        envp.push_back(makeflags.data());
+    }
     envp.push_back(nullptr);
     if (!pass_pool) return start_command_job(capture, plain.program, plain.argv, envp.data());
     return start_command_job(capture, plain.program, plain.argv, envp.data(),
