@@ -75,6 +75,35 @@ void BM_NameTable(benchmark::State& state) {
 }
 BENCHMARK(BM_NameTable)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// Names interned as a reader meets them: every word of the lookups is
+// answered by find_or_create, the first mention of a name makes its
+// record (its text kept once in the table's arena), later ones find it.
+// The words come from a text buffer, so allocations/word counts only what
+// the table itself allocates: the arena's blocks and the table's growth.
+struct Interned {
+    NameText name;
+};
+
+void BM_NameTableIntern(benchmark::State& state) {
+    SharedRun run;
+    Names names = realistic_names(static_cast<std::size_t>(state.range(0)));
+    std::size_t allocations = 0, made = 0;
+    for (auto _ : state) {
+        std::deque<Interned> records;
+        NameTable<Interned> table;
+        std::size_t before = allocations_so_far();
+        for (const std::string& name : names.lookups)
+            made += table.find_or_create(name, [&](NameText stored) { return &records.emplace_back(Interned{stored}); })
+                        .created;
+        allocations += allocations_so_far() - before;
+    }
+    benchmark::DoNotOptimize(made);
+    state.counters["allocs/word"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * names.lookups.size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.lookups.size()));
+}
+BENCHMARK(BM_NameTableIntern)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 // The key the name table uses: the name and its folded hash.
 struct Key {
     std::string_view name;

@@ -5,17 +5,23 @@
 // can be had in bucket order (name_hash ascending, newest first in a
 // bucket), which decides the output order of listings.
 //
-// Record needs `std::string name`, which must not change once inserted
-// (the table keys on it). The table does not own records.
+// Each distinct name is folded and hashed once and its text kept once, in
+// the table's arena: find_or_create() answers a name with one lookup and
+// hands a new record the stored text, so a record need not own a copy.
+//
+// Record needs a `name` that reads as std::string_view and does not change
+// once inserted (the table may key on it). The table does not own records.
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shared/name_arena.h"
 #include "shared/names.h"
 #include "shared/settings.h"
 
@@ -28,15 +34,43 @@ public:
     Record* find(std::string_view name) const {
         auto it = by_folded_.find(FoldedKey::of(name));
         if (it == by_folded_.end()) return nullptr;
-        const Chain& chain = it->second;
-        // The lookup compared without case already; that is the answer
-        // unless names are compared exactly.
-        if (shared_settings().ignore_case || chain.newest->name == name) return chain.newest;
-        if (chain.older == 0) return nullptr;
-        const std::vector<Record*>& older = older_[chain.older - 1];
-        for (auto r = older.rbegin(); r != older.rend(); ++r)
-            if (names_equal((*r)->name, name)) return *r;
-        return nullptr;
+        return in_chain(it->second, name);
+    }
+
+    struct Found {
+        Record* record = nullptr;
+        bool created = false;
+        // A record made now whose name folds like an older one's: that one.
+        Record* twin = nullptr;
+    };
+
+    // The newest record whose name equals `name`; when there is none,
+    // `create(stored)` makes one, where `stored` is the name kept in the
+    // table's arena, and it heads its chain. One hash, one lookup.
+    template <class Create>
+    Found find_or_create(std::string_view name, Create&& create) {
+        auto [it, fresh] = by_folded_.try_emplace(FoldedKey::of(name));
+        Chain& chain = it->second;
+        if (fresh) {
+            Record* record = nullptr;
+            try {
+                NameText stored = arena_.store(name);
+                it->first.text = stored.data();  // the caller's text may go away
+                record = create(stored);
+            } catch (...) {
+                by_folded_.erase(it);  // no chain without a record
+                throw;
+            }
+            chain.newest = record;
+            creation_order_.push_back(record);
+            return {record, true, nullptr};
+        }
+        if (Record* found = in_chain(chain, name)) return {found, false, nullptr};
+        // Another spelling of a name only compared exactly.
+        Record* twin = chain.newest;
+        Record* record = create(arena_.store(name));
+        push_front(chain, record);
+        return {record, true, twin};
     }
 
     // Inserts at the head of its chain; the caller has checked that no
@@ -45,16 +79,13 @@ public:
     Record* insert(Record* record) {
         auto [it, fresh] = by_folded_.try_emplace(FoldedKey::of(record->name));
         Chain& chain = it->second;
-        Record* before = chain.newest;
-        if (!fresh) {
-            if (chain.older == 0) {
-                older_.emplace_back();
-                chain.older = static_cast<std::uint32_t>(older_.size());
-            }
-            older_[chain.older - 1].push_back(chain.newest);
+        if (fresh) {
+            chain.newest = record;
+            creation_order_.push_back(record);
+            return nullptr;
         }
-        chain.newest = record;
-        creation_order_.push_back(record);
+        Record* before = chain.newest;
+        push_front(chain, record);
         return before;
     }
 
@@ -76,19 +107,21 @@ public:
         return ordered;
     }
 
+    // Keeps a text for as long as the table, without indexing it.
+    NameText store(std::string_view text) { return arena_.store(text); }
+
 private:
     // A name with the hash of its folded spelling, computed once: the
     // table compares hashes before it compares names, and growing it
-    // never hashes a name again. The text is the first record's own name.
+    // never hashes a name again. The text is the stored name (or a
+    // record's own); only a key being looked up points elsewhere.
     struct FoldedKey {
-        const char* text = nullptr;
+        mutable const char* text = nullptr;  // repointed to the stored copy; equal text
         std::uint32_t size = 0;
         std::uint32_t hash = 0;
 
         static FoldedKey of(std::string_view name) {
-            std::uint32_t h = 2166136261u;
-            for (char c : name) h = (h ^ static_cast<unsigned char>(fold_case(c))) * 16777619u;
-            return {name.data(), static_cast<std::uint32_t>(name.size()), h};
+            return {name.data(), static_cast<std::uint32_t>(name.size()), folded_hash(name)};
         }
         std::string_view view() const { return {text, size}; }
     };
@@ -97,7 +130,9 @@ private:
     };
     struct KeyEqual {
         bool operator()(const FoldedKey& a, const FoldedKey& b) const {
-            return a.hash == b.hash && equal_ignoring_case(a.view(), b.view());
+            if (a.hash != b.hash || a.size != b.size) return false;
+            // Most names are met again as first written.
+            return std::memcmp(a.text, b.text, a.size) == 0 || equal_ignoring_case(a.view(), b.view());
         }
     };
 
@@ -109,9 +144,32 @@ private:
         std::uint32_t older = 0;  // 1 + index into older_; 0: none
     };
 
+    // The record of the chain whose name equals `name`.
+    Record* in_chain(const Chain& chain, std::string_view name) const {
+        // The lookup compared without case already; that is the answer
+        // unless names are compared exactly.
+        if (shared_settings().ignore_case || std::string_view(chain.newest->name) == name) return chain.newest;
+        if (chain.older == 0) return nullptr;
+        const std::vector<Record*>& older = older_[chain.older - 1];
+        for (auto r = older.rbegin(); r != older.rend(); ++r)
+            if (names_equal((*r)->name, name)) return *r;
+        return nullptr;
+    }
+
+    void push_front(Chain& chain, Record* record) {
+        if (chain.older == 0) {
+            older_.emplace_back();
+            chain.older = static_cast<std::uint32_t>(older_.size());
+        }
+        older_[chain.older - 1].push_back(chain.newest);
+        chain.newest = record;
+        creation_order_.push_back(record);
+    }
+
     boost::unordered_flat_map<FoldedKey, Chain, KeyHash, KeyEqual> by_folded_;
     std::vector<std::vector<Record*>> older_;
     std::vector<Record*> creation_order_;
+    NameArena arena_;
 };
 
 }  // namespace kivo

@@ -20,22 +20,27 @@ bool is_member_name(std::string_view name) {
     return open != std::string_view::npos && name.find(')', open + 1) != std::string_view::npos;
 }
 
-Target* new_record(std::string_view name, RuleColons colons) {
+Target* new_record(NameText name, RuleColons colons) {
     TargetTable& t = target_table();
     Target& r = t.records.emplace_back();
-    r.name = std::string(name);
+    r.name = name;
     r.state = TS_OPEN;
     if (t.reading_init_file) r.state |= TS_FROM_INIT;
     if (is_member_name(name)) r.state |= TS_MEMBER;
     r.colons = colons;
     return &r;
 }
-// Indexes a new record; two records whose names fold alike are marked.
-void index_record(TargetTable& table, Target* record) {
-    if (Target* twin = table.index.insert(record)) {
-        twin->state |= TS_CASE_TWIN;
-        record->state |= TS_CASE_TWIN;
+
+// The record of `name`, made with `colons` when there is none: one lookup.
+// Two records whose names fold alike are marked.
+NameTable<Target>::Found find_or_make(std::string_view name, RuleColons colons) {
+    auto found =
+        target_table().index.find_or_create(name, [colons](NameText stored) { return new_record(stored, colons); });
+    if (found.twin) {
+        found.twin->state |= TS_CASE_TWIN;
+        found.record->state |= TS_CASE_TWIN;
     }
+    return found;
 }
 }  // namespace
 
@@ -47,19 +52,13 @@ std::uint16_t effective_attributes(const Target& t) {
 
 Target* find_target(std::string_view name) { return target_table().index.find(name); }
 
-Target* ensure_target(std::string_view name) {
-    TargetTable& table = target_table();
-    if (Target* found = table.index.find(name)) return found;
-    Target* r = new_record(name, RuleColons::none);
-    index_record(table, r);
-    return r;
-}
+Target* ensure_target(std::string_view name) { return find_or_make(name, RuleColons::none).record; }
 
 Target* define_target(std::string_view name, RuleColons colons) {
     if (colons == RuleColons::none) return ensure_target(name);
     TargetTable& table = target_table();
-    Target* found = table.index.find(name);
-    if (found) {
+    auto [found, created, twin] = find_or_make(name, colons);
+    if (!created) {
         if (found->colons == RuleColons::none) {
             found->colons = colons;
             return found;
@@ -89,9 +88,7 @@ Target* define_target(std::string_view name, RuleColons colons) {
         make_warning("Can't have : and :: dependencies for `%s'", found->name.c_str());
         return nullptr;
     }
-    Target* r = new_record(name, colons);
-    index_record(table, r);
-    return r;
+    return found;
 }
 
 PrereqLink* add_prereq(Target* target, std::string_view name) {
@@ -137,6 +134,16 @@ void remove_prereq(Target* target, const PrereqLink* link) {
     if (auto found = table.link_index.find(LinkKey{target, l->target});
         found != table.link_index.end() && found->second == l)
         table.link_index.erase(found);
+}
+
+void set_found_path(Target* target, std::string_view path) {
+    target->found_path = path == target->name ? target->name : target_table().index.store(path);
+    target->has_found_path = true;
+}
+
+void clear_found_path(Target* target) {
+    target->found_path = NameText();
+    target->has_found_path = false;
 }
 
 ShellLine* new_shell_line(const char* file, unsigned line, std::string text) {

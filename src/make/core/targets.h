@@ -75,12 +75,12 @@ struct Target {
     std::uint16_t attr_off = 0;
     RuleColons colons = RuleColons::none;
     std::uint32_t held_status = NO_HELD_STATUS;  // its file time looked up ahead of the walk
-    std::string found_path;                      // empty until a lookup happened
     bool has_found_path = false;
-    std::string name;
+    NameText found_path;  // set by a lookup (set_found_path); often the name itself
+    NameText name;        // kept in the table's arena
 
     // The name shown in messages, traces and $@.
-    const std::string& file_name() const { return has_found_path ? found_path : name; }
+    NameText file_name() const { return has_found_path ? found_path : name; }
 };
 
 // (target, prerequisite) of a link, for duplicate checks in O(1).
@@ -127,6 +127,13 @@ PrereqLink* add_prereq(Target* target, std::string_view name);
 // Unlinks one prerequisite link of `target` (the walk drops a link that
 // closes a cycle).
 void remove_prereq(Target* target, const PrereqLink* link);
+
+// The record was found as `path` (its own name or where the search found
+// it); the text is kept by the table.
+void set_found_path(Target* target, std::string_view path);
+
+// The record is to be looked up again.
+void clear_found_path(Target* target);
 
 // A new shell line owned by the table.
 ShellLine* new_shell_line(const char* file, unsigned line, std::string text);

@@ -26,7 +26,7 @@ bool listed_under(const char* special, std::string_view name) {
     Target* list = find_target(special);
     if (!list) return false;
     for (PrereqLink* l = list->prereqs; l; l = l->next) {
-        const std::string& program = l->target->name;
+        std::string_view program = l->target->name;
         if (program.size() == name.size()) {
             bool same = true;
             for (size_t i = 0; i < name.size() && same; ++i) same = fold_case(program[i]) == fold_case(name[i]);

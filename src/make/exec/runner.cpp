@@ -103,7 +103,7 @@ StatusWord report_status(const CommandJob& job, CommandLine& line, StatusWord st
 // it is precious.
 void remove_damaged_target(const CommandJob& job) {
     if (job.attributes & ATTR_PRECIOUS) return;
-    const std::string& file = job.target->file_name();
+    NameText file = job.target->file_name();
     if (compare_file_times(walk_file_time(file), job.target->time) > 0) {
         make_warning("Removing %s", file.c_str());
         file_system().remove_file(file);
@@ -140,7 +140,7 @@ std::string replace_suffix(std::string_view name, std::string_view suffix) {
     size_t dot = file.rfind('.');
     std::string result(dot == std::string_view::npos ? file : file.substr(0, dot));
     result += suffix;
-    if (Target* known = find_target(result)) return known->file_name();
+    if (Target* known = find_target(result)) return known->file_name().str();
     return result;
 }
 

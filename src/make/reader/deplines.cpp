@@ -39,7 +39,7 @@ public:
     explicit TargetMacros(const Target& t) : at_(dynamic_macro("@")), percent_(dynamic_macro("%")) {
         saved_at_ = at_->value;
         saved_percent_ = percent_->value;
-        const std::string& name = t.file_name();
+        std::string_view name = t.file_name();
         std::size_t open = name.find('(');
         if ((t.state & TS_MEMBER) && open != std::string::npos) {
             std::size_t close = name.find(')', open + 1);
@@ -68,13 +68,13 @@ private:
 template <class F>
 void for_each_name(std::string_view expanded, bool grouped, F&& use) {
     std::string name;
-    for (std::string_view word : split_words(expanded)) {
+    for_each_word(expanded, [&](std::string_view word) {
         if (!grouped) {
             use(word);
         } else if (group_library_word(word, name)) {
             use(std::string_view(name));
         }
-    }
+    });
 }
 
 // A text without the macro character is its own expansion: it is used as
@@ -109,7 +109,7 @@ void add_prerequisites(Target* t, std::string_view text) {
 // Names beginning with `.` and a letter or digit (rules, special targets)
 // never become the default target; ./x and ../x do.
 bool may_be_default(const Target& t) {
-    const std::string& n = t.name;
+    std::string_view n = t.name;
     if (n.size() < 2 || n[0] != '.') return true;
     unsigned char c = static_cast<unsigned char>(n[1]);
     return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
@@ -125,9 +125,9 @@ void do_dependency_line(std::string_view targets_text, std::string_view prerequi
         targets = expansion;
     }
     bool grouped = targets.find('(') != std::string_view::npos;
-    std::vector<std::string_view> words = split_words(targets);
-    if (words.empty()) make_fatal("no targets on dependency line");
-    if (do_special_target(words[0], prerequisites)) return;
+    std::string_view first = first_word(skip_white(targets));
+    if (first.empty()) make_fatal("no targets on dependency line");
+    if (do_special_target(first, prerequisites)) return;
 
     TargetTable& table = target_table();
     ReaderState& reader = reader_state();
@@ -136,18 +136,18 @@ void do_dependency_line(std::string_view targets_text, std::string_view prerequi
     std::uint16_t on = 0, off = 0;
     bool add_goals = make_state().options.ms_compat && !OS2_BUILD && !table.reading_init_file;
     std::string name;
-    for (std::string_view word : words) {
-        if (word[0] == '.' && fold_attribute_word(word, on, off)) continue;
+    for_each_word(targets, [&](std::string_view word) {
+        if (word[0] == '.' && fold_attribute_word(word, on, off)) return;
         std::string_view target_name = word;
         if (grouped) {
-            if (!group_library_word(word, name)) continue;
+            if (!group_library_word(word, name)) return;
             target_name = name;
         }
         Target* t = define_target(target_name, kind);
-        if (!t) continue;  // a mix of : and :: (already reported)
+        if (!t) return;  // a mix of : and :: (already reported)
         current.push_back(t);
         if (add_goals) add_goal(t->name);
-    }
+    });
 
     prerequisites = skip_white(prerequisites);
     if (!current.empty()) {

@@ -19,4 +19,16 @@ inline std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
+// Each word of a text, as split_words() gives them, without a list.
+template <class F>
+void for_each_word(std::string_view text, F&& use) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_white(text[i])) ++i;
+        std::size_t start = i;
+        while (i < text.size() && !is_white(text[i])) ++i;
+        if (i > start) use(text.substr(start, i - start));
+    }
+}
+
 }  // namespace kivo

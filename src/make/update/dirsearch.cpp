@@ -63,10 +63,9 @@ SearchPath* new_search_path(std::string_view suffix) {
 }
 
 // Marks a record found as `found_path` with time `time`.
-Target* record_found(Target* target, std::string found_path, FileTime time) {
+Target* record_found(Target* target, std::string_view found_path, FileTime time) {
     target->time = time;
-    target->found_path = std::move(found_path);
-    target->has_found_path = true;
+    set_found_path(target, found_path);
     return target;
 }
 
@@ -108,7 +107,7 @@ Target* locate_as(Target* target, std::string_view name, bool create) {
         if (time == 0) continue;
         if (!target) target = find_target(joined);
         if (!target) target = ensure_target(file);
-        return record_found(target, is_current(dir) ? target->name : std::move(joined), time);
+        return record_found(target, is_current(dir) ? std::string_view(target->name) : joined, time);
     }
     // Not found along the list: no record is made, whatever `create` says.
     return nullptr;

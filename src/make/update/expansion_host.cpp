@@ -26,7 +26,7 @@ public:
 
     std::optional<std::string> target_file_name(std::string_view word) override {
         // A lookup only: naming a file in a command must not create a target.
-        if (const Target* t = find_target(word)) return t->file_name();
+        if (const Target* t = find_target(word)) return t->file_name().str();
         return std::nullopt;
     }
 };

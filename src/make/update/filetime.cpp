@@ -63,13 +63,12 @@ void resolve_member(Target* target) {
     std::optional<MemberName> parts = split_member(target->name);
     if (!parts) return;
     Target* library = locate(parts->library, true);
-    const std::string& library_name = library ? library->file_name() : parts->library;
+    std::string library_name = library ? library->file_name().str() : parts->library;
     std::string formed = library_name + "(" + parts->member + ")";
     std::optional<MemberName> again = split_member(formed);
     target->time = again ? member_time(again->library, again->member) : 0;
     if (target->time != 0) {
-        target->found_path = std::move(formed);
-        target->has_found_path = true;
+        set_found_path(target, formed);
     }
 }
 
@@ -132,7 +131,7 @@ void trace_target(const Target* target, const Target* parent) {
     } else if (target->time == 0) {
         detail = "nonexistent";
     } else if (parent->time == 0) {
-        detail = "NEWER (nonexisting " + parent->file_name() + ")";
+        detail = "NEWER (nonexisting " + parent->file_name().str() + ")";
     } else {
         std::int64_t d = static_cast<std::int64_t>(seconds_since_1980(target->time)) -
                          static_cast<std::int64_t>(seconds_since_1980(parent->time));
@@ -147,7 +146,7 @@ void trace_target(const Target* target, const Target* parent) {
 }
 
 void trace_target_note(const Target* target, const char* note) {
-    const std::string& name = target->file_name();
+    NameText name = target->file_name();
     int width = 36 - static_cast<int>(name.size()) - trace_indent();
     if (width < 1) width = 1;
     trace_line("%s%*s%s", name.c_str(), width, "", note);

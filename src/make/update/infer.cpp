@@ -1,5 +1,7 @@
 #include "make/update/infer.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,8 +90,10 @@ private:
     bool chain_;
     bool tracing_;
     bool quiet_ = false;
-    std::vector<std::optional<Found>> answers_;
-    std::vector<std::optional<Target*>> files_;
+    // Inline for the usual short suffix lists: a search per leaf target
+    // then allocates nothing.
+    boost::container::small_vector<std::optional<Found>, 16> answers_;
+    boost::container::small_vector<std::optional<Target*>, 16> files_;
 
     bool silent() const { return quiet_ || !tracing_; }
 

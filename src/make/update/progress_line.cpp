@@ -62,7 +62,10 @@ void ProgressLine::erase() {
 void ProgressLine::draw() {
     if (in_job_process()) return;
     std::string line = "[" + std::to_string(finished_) + "/" + std::to_string(known_) + "]";
-    if (!running_.empty()) line += " " + running_.back()->file_name();
+    if (!running_.empty()) {
+        line += ' ';
+        line += running_.back()->file_name();
+    }
     // One column short of the width, so that the terminal never wraps it.
     unsigned width = columns_();
     if (width > 1 && line.size() >= width) line.resize(width - 1);

@@ -65,7 +65,7 @@ void copy_failure(Target* to, const Target* from) {
     if (from->state & TS_FAILED) to->state |= TS_FAILED;
 }
 
-bool has_lib_suffix(const std::string& name) {
+bool has_lib_suffix(std::string_view name) {
     std::size_t base = last_separator(name);
     base = base == std::string::npos ? 0 : base + 1;
     std::size_t dot = name.rfind('.');
@@ -266,7 +266,7 @@ private:
     }
 
     void set_target_name(const Target* t) {
-        const std::string& name = t->file_name();
+        NameText name = t->file_name();
         std::optional<MemberName> parts = (t->state & TS_MEMBER) ? split_member(name) : std::nullopt;
         if (parts) {
             macros_.records[AT]->value = parts->library;
@@ -498,8 +498,7 @@ private:
         } else if (made == CommandsResult::made_look_again) {
             bool snapshot = state_.options.dir_snapshot;
             state_.options.dir_snapshot = false;
-            p->found_path.clear();
-            p->has_found_path = false;
+            clear_found_path(p);
             locate(p->name, true);
             state_.options.dir_snapshot = snapshot;
             macros_.records[AT]->value = p->file_name();

@@ -54,7 +54,7 @@ protected:
     static std::vector<std::string> prereqs(const char* name) {
         std::vector<std::string> names;
         if (Target* t = target(name))
-            for (PrereqLink* l = t->prereqs; l; l = l->next) names.push_back(l->target->name);
+            for (PrereqLink* l = t->prereqs; l; l = l->next) names.push_back(l->target->name.str());
         return names;
     }
     static std::vector<std::string> commands(const Target* t) {

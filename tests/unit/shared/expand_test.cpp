@@ -275,8 +275,7 @@ TEST_F(TargetExpandTest, NewerAndAllListPrerequisites) {
     add_prereq(prog, "new.obj")->target->time = 0x60000000;
     PrereqLink* found = add_prereq(prog, "lib.lib");
     found->target->time = 0x70000000;
-    found->target->found_path = "..\\lib\\lib.lib";
-    found->target->has_found_path = true;
+    set_found_path(found->target, "..\\lib\\lib.lib");
     add_prereq(prog, "same.obj")->target->time = 0x50000000;
     // Times compare as signed values: this one is older than everything.
     add_prereq(prog, "neg.obj")->target->time = 0x90000000;
@@ -294,8 +293,7 @@ TEST_F(TargetExpandTest, NewerAndAllListPrerequisites) {
 
 TEST_F(TargetExpandTest, ShellLinesUseFoundPathsOnceSearchIsInUse) {
     Target* src = ensure_target("foo.c");
-    src->found_path = "src\\foo.c";
-    src->has_found_path = true;
+    set_found_path(src, "src\\foo.c");
     EXPECT_EQ(expand_command("cl -c foo.c bar.c"), "cl -c foo.c bar.c");
     dir_search_state().search_paths_used = true;
     EXPECT_EQ(expand_command("cl -c foo.c bar.c"), "cl -c src\\foo.c bar.c");

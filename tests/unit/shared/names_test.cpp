@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 #include "shared/name_table.h"
 #include "shared/names.h"
 #include "shared/settings.h"
@@ -61,6 +64,60 @@ TEST_F(NamesTest, TableFindsNewestMatchAndWalksInBucketOrder) {
     EXPECT_EQ(order[1], &other);
     EXPECT_EQ(order[2], &upper);
     EXPECT_EQ(order[3], &lower);
+}
+
+struct Stored {
+    NameText name;
+};
+
+// Interning: one record per name whatever spelling is used while case is
+// ignored, a record per spelling while it is not, and the text a record
+// gets outlives the caller's buffer.
+TEST_F(NamesTest, FindOrCreateInternsEachNameOnce) {
+    std::deque<Stored> records;
+    NameTable<Stored> table;
+    auto intern = [&](std::string_view name) {
+        return table.find_or_create(name, [&](NameText stored) { return &records.emplace_back(Stored{stored}); });
+    };
+    std::string buffer = "src/lib/Module.c";
+    auto first = intern(buffer);
+    EXPECT_TRUE(first.created);
+    buffer.assign("overwritten text!");
+    EXPECT_EQ(first.record->name, "src/lib/Module.c");
+    EXPECT_EQ(first.record->name.c_str()[first.record->name.size()], '\0');
+    auto again = intern("SRC/LIB/MODULE.C");
+    EXPECT_FALSE(again.created);
+    EXPECT_EQ(again.record, first.record);
+    EXPECT_EQ(table.find("src/lib/module.c"), first.record);
+
+    shared_settings().ignore_case = false;
+    auto twin = intern("SRC/LIB/MODULE.C");
+    EXPECT_TRUE(twin.created);
+    EXPECT_EQ(twin.twin, first.record);
+    EXPECT_EQ(twin.record->name, "SRC/LIB/MODULE.C");
+    EXPECT_EQ(intern("src/lib/Module.c").record, first.record);
+    EXPECT_EQ(table.find("SRC/LIB/MODULE.C"), twin.record);
+    shared_settings().ignore_case = true;
+    EXPECT_EQ(table.find("Src/Lib/Module.C"), twin.record);  // newest first
+    EXPECT_EQ(table.size(), 2u);
+}
+
+// The folded hash and comparison fold a-z only, over names of every
+// length around the eight characters hashed at a time.
+TEST_F(NamesTest, LookupFoldsLettersOnly) {
+    std::deque<Stored> records;
+    NameTable<Stored> table;
+    for (std::string name : {"a{", "x\xE9", "abcdefgh", "abcdefghi", "abcdefghijklmnopq"})
+        table.find_or_create(name, [&](NameText stored) { return &records.emplace_back(Stored{stored}); });
+    EXPECT_NE(table.find("A{"), nullptr);
+    EXPECT_EQ(table.find("A["), nullptr);  // '{' is not a letter
+    EXPECT_NE(table.find("X\xE9"), nullptr);
+    EXPECT_EQ(table.find("X\xC9"), nullptr);  // nor is a byte above 127
+    EXPECT_NE(table.find("ABCDEFGH"), nullptr);
+    EXPECT_NE(table.find("ABCDEFGHI"), nullptr);
+    EXPECT_NE(table.find("ABCDEFGHIJKLMNOPQ"), nullptr);
+    EXPECT_EQ(table.find("ABCDEFGHIJKLMNOP"), nullptr);
+    EXPECT_EQ(folded_hash("Abc.Obj"), folded_hash("aBC.oBJ"));
 }
 
 }  // namespace

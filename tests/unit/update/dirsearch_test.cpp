@@ -50,7 +50,7 @@ protected:
     // Where locate found a file: its found path, or "-" when not found.
     static std::string found(const char* name) {
         Target* t = locate(name, false);
-        return t ? t->found_path : "-";
+        return t ? t->found_path.str() : "-";
     }
 
     testing::MemoryFileSystem fs;
@@ -188,12 +188,31 @@ TEST_F(DirSearchTest, AFileIsSearchedForOncePerRecord) {
     EXPECT_EQ(locate("deep.c", true), deep);
     EXPECT_EQ(fs.status_calls, after_first);
     // Cleared, as after a remake, it is looked up afresh.
-    deep->has_found_path = false;
-    deep->found_path.clear();
+    clear_found_path(deep);
     fs.add("deep.c", T3);
     EXPECT_EQ(locate("deep.c", true), deep);
     EXPECT_EQ(deep->found_path, "deep.c");
     EXPECT_EQ(deep->time, T3);
+}
+
+// A record is looked up for itself unless another record's name differs
+// from its own only in case: then its name decides, as it would by name.
+TEST_F(DirSearchTest, ARecordWithACaseTwinIsLocatedByItsName) {
+    setup({});
+    fs.add("x.c", T1);
+    Target* plain = ensure_target("x.c");
+    Target* alone = ensure_target("y.c");
+    EXPECT_FALSE(plain->state & TS_CASE_TWIN);
+    shared_settings().ignore_case = false;
+    Target* twin = ensure_target("X.C");
+    EXPECT_TRUE(plain->state & TS_CASE_TWIN);
+    EXPECT_TRUE(twin->state & TS_CASE_TWIN);
+    shared_settings().ignore_case = true;
+    // By name "x.c" now finds the newest of the two, X.C.
+    EXPECT_EQ(locate_target(plain, true), twin);
+    EXPECT_FALSE(plain->has_found_path);
+    EXPECT_EQ(locate_target(alone, true), nullptr);
+    EXPECT_TRUE(alone->has_found_path);
 }
 
 TEST_F(DirSearchTest, SnapshotsListEachDirectoryOnce) {

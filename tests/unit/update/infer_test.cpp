@@ -52,10 +52,10 @@ protected:
 
     static std::vector<std::string> prereq_names(const Target* t) {
         std::vector<std::string> names;
-        for (PrereqLink* l = t->prereqs; l; l = l->next) names.push_back(l->target->name);
+        for (PrereqLink* l = t->prereqs; l; l = l->next) names.push_back(l->target->name.str());
         return names;
     }
-    static std::string name_of(const Target* t) { return t ? t->name : "(none)"; }
+    static std::string name_of(const Target* t) { return t ? t->name.str() : "(none)"; }
 
     // The search for `name` with -d on; its trace.
     std::string traced(const char* name) {

@@ -80,8 +80,8 @@ private:
     JobResult result_for(Target* target) const {
         JobResult result;
         result.made = 1;
-        if (ending_make.count(target->name)) result.ends_make = 2;
-        if (failing.count(target->name)) {
+        if (ending_make.count(target->name.str())) result.ends_make = 2;
+        if (failing.count(target->name.str())) {
             result.made = 0;
             result.failed = true;
         }
@@ -129,7 +129,8 @@ protected:
         runner.on_start = [this](Target* t) {
             for (PrereqLink* l = t->prereqs; l; l = l->next) {
                 if (l->target->commands) {
-                    EXPECT_TRUE(runner.ended(l->target->name)) << t->name << " started before " << l->target->name;
+                    EXPECT_TRUE(runner.ended(l->target->name.str()))
+                        << t->name << " started before " << l->target->name;
                 }
             }
         };

@@ -12,8 +12,8 @@ unsigned twenty_columns() { return 20; }
 TEST(ProgressLine, RewritesItselfAndGivesWayToOtherOutput) {
     testing::RecordingConsole terminal;
     Target a, long_name;
-    a.name = "a.o";
-    long_name.name = "a/rather/long/name.o";
+    a.name = NameText::of_stored("a.o");
+    long_name.name = NameText::of_stored("a/rather/long/name.o");
     {
         ProgressLine line(terminal, twenty_columns);
         line.submitted();
