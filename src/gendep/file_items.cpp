@@ -87,12 +87,18 @@ FileItem* FileList::find(std::string_view name) {
 FileItem* FileList::insert(std::string_view name) {
     follow_name_comparison();
     if (auto it = index_.find(name); it != index_.end()) return it->second;
-    FileItem* made = owned_.emplace_back(std::make_unique<FileItem>()).get();
+    FileItem* made = &owned_.emplace_back();
     made->name = std::string(name);
     index_.emplace(std::string_view(made->name), made);
     if (sorted_ && !ordered_.empty() && !NameOrder{fold_}(ordered_.back()->name, made->name)) sorted_ = false;
     ordered_.push_back(made);
     return made;
+}
+
+void FileList::reserve(std::size_t count) {
+    follow_name_comparison();
+    index_.reserve(count);
+    ordered_.reserve(count);
 }
 
 bool FileList::remove(std::string_view name) {

@@ -17,6 +17,7 @@ struct DependencyNode;
 
 // FileItem flags.
 inline constexpr std::uint8_t FI_NAME_ONLY = 0x02;  // write only the part after the last separator
+inline constexpr std::uint8_t FI_SCANNING = 0x04;   // a scanned header whose scan has not ended
 
 struct FileItem {
     FileItem* source = nullptr;      // OBJS item: the SRCS item it is built from
@@ -66,6 +67,10 @@ public:
     // itself lives on with the list, so that nothing pointing at it dangles.
     bool remove(std::string_view name);
 
+    // Room for `count` names, so that building a list of known length
+    // does not grow it step by step.
+    void reserve(std::size_t count);
+
     std::size_t size() const { return index_.size(); }
     bool empty() const { return index_.empty(); }
 
@@ -109,7 +114,7 @@ private:
 
     bool fold_ = true;
     Index index_{0, KeyHash{true}, KeyEqual{true}};  // the listed items by name
-    std::vector<std::unique_ptr<FileItem>> owned_;   // every item made
+    std::deque<FileItem> owned_;                     // every item made, at a fixed place
     std::vector<FileItem*> ordered_;                 // the listed items, and removed ones until put_in_order
     bool sorted_ = true;                             // ordered_ is in name order
     bool removals_ = false;                          // ordered_ may hold removed items

@@ -90,6 +90,14 @@ void scan_pattern_lines(const std::string& text) {
     }
 }
 
+// Without a temporary: the same texts come back source after source.
+void assign_or_clear(std::string& to, const std::optional<std::string>& from) {
+    if (from)
+        to = *from;
+    else
+        to.clear();
+}
+
 void print_indent(unsigned level) { print_output("\t%*s", static_cast<int>(level * 5), ""); }
 
 }  // namespace
@@ -117,20 +125,21 @@ const SearchList& header_dirs() {
 namespace {
 
 // The key under which the header path's list may be kept for every file
-// of the directory of @: none when @ holds white space or a reference
-// character, which would make its value more than one plain word.
-std::optional<std::string> directory_key(const std::string& header_path) {
+// of the directory of @, made in `key`: false when @ holds white space or
+// a reference character, which would make its value more than one plain
+// word.
+bool directory_key(const std::string& header_path, std::string& key) {
     const Macro* at = macro_find("@");
-    if (!at || !at->value) return std::nullopt;
+    if (!at || !at->value) return false;
     const std::string& file = *at->value;
     const char mc = shared_settings().macro_char;
     for (char c : file)
-        if (is_white(c) || (mc != '\0' && c == mc)) return std::nullopt;
-    std::string key = std::to_string(header_path.size());
+        if (is_white(c) || (mc != '\0' && c == mc)) return false;
+    key = std::to_string(header_path.size());
     key += ':';
     key += header_path;
     key += directory_part(file);
-    return key;
+    return true;
 }
 
 HeaderContext* header_context(std::string text) {
@@ -162,18 +171,27 @@ void build_header_list() {
     // Macros other than @ stay as they are while files are scanned. An
     // expansion that used @ only through $(@,D) and reported nothing
     // gives the same list for every file of the directory.
-    std::optional<std::string> key = directory_key(state.header_path);
+    std::string& key = state.directory_key;
+    const bool keyed = directory_key(state.header_path, key);
     auto& by_directory = state.header_contexts_by_directory;
-    if (key)
-        if (auto it = by_directory.find(*key); it != by_directory.end()) {
-            state.headers = it->second;
+    if (keyed && state.last_directory_context && key == state.last_directory_key) {
+        state.headers = state.last_directory_context;
+        return;
+    }
+    if (keyed)
+        if (auto it = by_directory.find(key); it != by_directory.end()) {
+            state.headers = state.last_directory_context = it->second;
+            state.last_directory_key = key;
             return;
         }
     const unsigned dynamic_uses = expansion_state().dynamic_uses;
     const std::uint32_t reports = gendep_run().reports;
     state.headers = header_context(expand_text(state.header_path));
-    if (key && expansion_state().dynamic_uses == dynamic_uses && gendep_run().reports == reports)
-        by_directory.emplace(std::move(*key), state.headers);
+    if (keyed && expansion_state().dynamic_uses == dynamic_uses && gendep_run().reports == reports) {
+        state.last_directory_key = key;
+        state.last_directory_context = state.headers;
+        by_directory.emplace(key, state.headers);
+    }
 }
 
 DependencyNode* scan_in_frame(const std::string& path, const std::function<void(const std::string&)>& read_body) {
@@ -266,7 +284,7 @@ void resolve_include(std::string_view name, std::string_view shown_text, bool se
     state.includes = node;
 
     FileItem* item = resolved.scanned ? resolved.scanned : lists.scanned_headers.find(resolved.path);
-    if (item && state.in_progress.count(item)) {
+    if (item && (item->flags & FI_SCANNING)) {
         // Reached again while it is being scanned: no second scan. Its
         // includes are known only when that scan ends.
         node->item = item;
@@ -288,11 +306,12 @@ void resolve_include(std::string_view name, std::string_view shown_text, bool se
     // stack runs out; the limit is the one for included makefiles.
     if (state.level > INCLUDE_DEPTH_MAX)
         gendep_fatal("Include nesting too deep.  Max %d levels", static_cast<int>(INCLUDE_DEPTH_MAX));
-    state.in_progress.insert(item);
+    item->flags |= FI_SCANNING;
     DependencyNode* children = scan_one(item->name);
-    state.in_progress.erase(item);
+    item->flags &= static_cast<std::uint8_t>(~FI_SCANNING);
     node->children = children;
     item->deps = children;
+    if (state.waiting_nodes.empty()) return;
     if (auto waiting = state.waiting_nodes.find(item); waiting != state.waiting_nodes.end()) {
         for (DependencyNode* n : waiting->second) n->children = children;
         state.waiting_nodes.erase(waiting);
@@ -342,8 +361,8 @@ void scan_dependencies() {
             }
             continue;
         }
-        state.header_pattern = record->header_pattern.value_or("");
-        state.header_path = record->header_path.value_or("");
+        assign_or_clear(state.header_pattern, record->header_pattern);
+        assign_or_clear(state.header_path, record->header_path);
         std::string path;
         if (find_source(path, source->name) == Found::none) {
             gendep_warning("missing project source file %s", source->name.c_str());

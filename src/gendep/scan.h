@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "gendep/file_items.h"
@@ -65,6 +64,11 @@ struct ScanState {
     // directory part, by the header path and that directory: every file
     // of the directory gets the same list without expanding it again.
     boost::unordered_flat_map<std::string, HeaderContext*, TextHash, TextEqual> header_contexts_by_directory;
+    // The last of them looked up, for the files of one directory in a row,
+    // and the room the keys are made in.
+    std::string last_directory_key;
+    std::string directory_key;
+    HeaderContext* last_directory_context = nullptr;
     unsigned level = 0;
     // The file being scanned: its name and line for reports, and its
     // include list so far (newest first).
@@ -72,9 +76,8 @@ struct ScanState {
     unsigned line = 0;
     DependencyNode* includes = nullptr;
 
-    // Headers whose scan has not ended: a header reached again meanwhile
-    // is not scanned again, and its node gets the children once known.
-    std::unordered_set<const FileItem*> in_progress;
+    // A header reached again while its scan has not ended (FI_SCANNING) is
+    // not scanned again; its node gets the children once they are known.
     std::unordered_map<const FileItem*, std::vector<DependencyNode*>> waiting_nodes;
 };
 

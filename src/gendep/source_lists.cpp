@@ -53,21 +53,22 @@ long suffix_rank(std::string_view ext) {
 // whose extension comes later in the suffix list stays.
 class SourceAdder {
 public:
+    explicit SourceAdder(std::size_t expected = 0) { by_object_.reserve(expected); }
+
     void add(const std::string& name) {
         if (refused_name(name, "source")) return;
         std::string key = object_name(name);
         if (shared_settings().ignore_case)
             for (char& c : key) c = fold_case(c);
         FileList& srcs = file_lists().srcs;
-        auto it = by_object_.find(key);
-        if (it != by_object_.end()) {
+        auto [it, fresh] = by_object_.try_emplace(std::move(key), nullptr);
+        if (!fresh) {
             long incoming = suffix_rank(extension_of(name));
             long existing = suffix_rank(extension_of(it->second->name));
             if (incoming < 0 || (existing >= 0 && incoming < existing)) return;
             srcs.remove(std::string(it->second->name));
-            by_object_.erase(it);
         }
-        by_object_[key] = srcs.insert(name);
+        it->second = srcs.insert(name);
     }
 
 private:
@@ -85,11 +86,16 @@ Matches search_word(std::string_view word) {
     Matches matches;
     std::string_view dir = directory_part(word);
     std::string_view pattern = word.substr(dir.size());
-    std::vector<std::string> names;
     if (!has_wildcards(pattern)) {
         // One name: no need to list the whole directory.
-        if (is_normal_file(std::string(word))) names.push_back(lower(pattern));
-    } else if (auto entries = file_system().find(dir, pattern)) {
+        if (!is_normal_file(std::string(word))) return matches;
+        matches.any = true;
+        std::string path = std::string(dir) + lower(pattern);
+        if (is_source(path)) matches.paths.push_back(std::move(path));
+        return matches;
+    }
+    std::vector<std::string> names;
+    if (auto entries = file_system().find(dir, pattern)) {
         for (const DirEntry& entry : *entries)
             if (!entry.status.is_directory) names.push_back(lower(entry.name));
         std::sort(names.begin(), names.end());
@@ -105,7 +111,8 @@ Matches search_word(std::string_view word) {
 std::string listed_name(const std::string& path, bool strip) { return strip ? std::string(name_part(path)) : path; }
 
 void add_project_words(const std::vector<std::string>& words) {
-    SourceAdder adder;
+    file_lists().srcs.reserve(words.size());
+    SourceAdder adder(words.size());
     for (const std::string& word : words) {
         if (!word.empty() && word[0] == '^') continue;
         bool strip = on_vpath(word);
@@ -143,6 +150,7 @@ void add_current_directory() {
 
 void derive_objects() {
     FileLists& lists = file_lists();
+    lists.objs.reserve(lists.srcs.size());
     for (FileItem& src : lists.srcs) {
         ExtensionRecord* r = extension_record_of(src.name);
         if (!r) continue;
