@@ -89,8 +89,7 @@ bool is_shell_command(std::string_view word) {
     return false;
 }
 
-int spawn_interpreter(std::string_view line, bool miser) {
-    miser = miser || make_state().options.miser;
+SpawnRequest interpreter_request(std::string_view line) {
     SpawnRequest request;
     request.program = file_system().host_name(interpreter_path());
     const std::string& command_switch = builtin_state().interpreter_switch;
@@ -100,6 +99,12 @@ int spawn_interpreter(std::string_view line, bool miser) {
     // The line goes over whole: the interpreter reads it as written.
     request.argv.push_back(command_switch);
     request.argv.emplace_back(line);
+    return request;
+}
+
+int spawn_interpreter(std::string_view line, bool miser) {
+    miser = miser || make_state().options.miser;
+    SpawnRequest request = interpreter_request(line);
     return start(request, miser);
 }
 

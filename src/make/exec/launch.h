@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/spawn.h"
 #include "platform/tempfile.h"
 
 namespace kivo {
@@ -44,6 +45,8 @@ int spawn(std::string_view program, const std::vector<std::string>& arguments, b
 
 // Runs the command interpreter on one command line.
 int spawn_interpreter(std::string_view line, bool miser);
+// The program and arguments that run the interpreter on one line.
+SpawnRequest interpreter_request(std::string_view line);
 
 // A line started directly: program name, then its arguments.
 int run_direct(std::string_view line, bool miser);

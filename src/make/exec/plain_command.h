@@ -1,10 +1,12 @@
 #pragma once
 // Under -j, the lines of a target that are plain program starts (no
 // interpreter, batch or response file, redirection, directive, rule call
-// or command of make's own) are started by make itself beside the other
-// jobs, one after another, without a job process: each line is prepared
-// here as it is next to run and its end is settled here, through the same
-// stages the runner uses for every line.
+// or command of make's own; in the OS/2 build, which gives every line to
+// the interpreter, the interpreter started on a line that is none of
+// make's own) are started by make itself beside the other jobs, one after
+// another, without a job process: each line is prepared here as it is
+// next to run and its end is settled here, through the same stages the
+// runner uses for every line.
 #include <cstdint>
 #include <optional>
 #include <string>

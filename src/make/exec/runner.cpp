@@ -146,8 +146,39 @@ std::string replace_suffix(std::string_view name, std::string_view suffix) {
 
 namespace {
 
+PlainCommand plain_command(const CommandJob& job, const CommandLine& line) {
+    PlainCommand plain;
+    plain.target = job.target;
+    plain.attributes = job.attributes;
+    plain.job_silent = job.silent;
+    plain.job_ignore = job.ignore;
+    plain.text = line.text;
+    plain.silent = line.silent;
+    plain.ignore = line.ignore;
+    plain.reread = job.result->reread;
+    plain.shown = line.silent == 0;
+    return plain;
+}
+
+// The OS/2 build gives every line to the interpreter as it stands: a line
+// that is not a directive, a rule call, a command of make's own or a
+// response-file line is the interpreter started on it.
+std::optional<PlainCommand> interpreter_start(const CommandJob& job, const CommandLine& line) {
+    const std::string& text = line.text;
+    if (text[0] == reader_state().directive_char) return std::nullopt;
+    std::string_view word = first_word(text);
+    if (word.starts_with('.') || word.starts_with('%')) return std::nullopt;
+    if (response_kind(text).kind != RESPONSE_NONE) return std::nullopt;
+    SpawnRequest request = interpreter_request(text);
+    PlainCommand plain = plain_command(job, line);
+    plain.program = std::move(request.program);
+    plain.argv = std::move(request.argv);
+    return plain;
+}
+
 // The expanded line as a plain program start; none when it is anything else.
 std::optional<PlainCommand> plain_start(const CommandJob& job, const CommandLine& line) {
+    if (OS2_BUILD) return interpreter_start(job, line);
     const std::string& text = line.text;
     if (line.miser || overlay_exec() || text[0] == reader_state().directive_char) return std::nullopt;
     // Redirections, pipes, groups and separators go the usual way.
@@ -166,16 +197,7 @@ std::optional<PlainCommand> plain_start(const CommandJob& job, const CommandLine
     if (search.found.kind != ProgramKind::executable && search.found.kind != ProgramKind::com) return std::nullopt;
     std::vector<std::string> words;
     if (!arguments.empty()) words.push_back(arguments);
-    PlainCommand plain;
-    plain.target = job.target;
-    plain.attributes = job.attributes;
-    plain.job_silent = job.silent;
-    plain.job_ignore = job.ignore;
-    plain.text = text;
-    plain.silent = line.silent;
-    plain.ignore = line.ignore;
-    plain.reread = job.result->reread;
-    plain.shown = line.silent == 0;
+    PlainCommand plain = plain_command(job, line);
     plain.program = search.found.path;
     plain.argv = argv_from_tail(program, join_command_tail(words));
     return plain;
@@ -185,7 +207,7 @@ std::optional<PlainCommand> plain_start(const CommandJob& job, const CommandLine
 
 PreparedLine prepare_plain_line(Target* target, const ShellLine* shell_line) {
     PreparedLine prepared;
-    if (OS2_BUILD || command_sink()) return prepared;
+    if (command_sink()) return prepared;
     CommandJob job;
     job.target = target;
     job.attributes = effective_attributes(*target);
