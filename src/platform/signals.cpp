@@ -143,6 +143,22 @@ int interrupt_exit_status() {
     return 128 + (sig > 0 ? sig : SIGINT);
 }
 
+const sigset_t& signals_to_default_in_programs() {
+    static const sigset_t defaults = [] {
+        sigset_t set;
+        sigfillset(&set);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction now {};
+            if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) sigdelset(&set, sig);
+        }
+        for (int sig : INTERRUPT_SIGNALS) sigdelset(&set, sig);
+        sigdelset(&set, SIGKILL);  // cannot be set at all
+        sigdelset(&set, SIGSTOP);
+        return set;
+    }();
+    return defaults;
+}
+
 InterruptsHeld::InterruptsHeld() {
     sigset_t held;
     sigemptyset(&held);

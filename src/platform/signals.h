@@ -56,6 +56,14 @@ void forget_interrupts();
 // signal is known), 128 + n for the others.
 int interrupt_exit_status();
 
+// The signals a program started from here can have set straight to their
+// default action (posix_spawn's POSIX_SPAWN_SETSIGDEF), sparing the new
+// process a look at every disposition: all but those this process was
+// started with ignored (they stay ignored for the programs it starts) and
+// the interrupt signals, whose disposition changes while it runs (they are
+// left to posix_spawn's own look). Taken once, at the first call.
+const sigset_t& signals_to_default_in_programs();
+
 // Holds the interrupt signals back for its lifetime, so that a child can
 // be started and registered as one step; child_mask() is the mask to give
 // the child (the one in force before, with the interrupts let through).

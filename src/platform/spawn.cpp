@@ -140,7 +140,8 @@ public:
             posix_spawnattr_t attributes;
             posix_spawnattr_init(&attributes);
             posix_spawnattr_setsigmask(&attributes, &held.child_mask());
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+            posix_spawnattr_setsigdefault(&attributes, &signals_to_default_in_programs());
+            posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
             error = ::posix_spawn(&pid, request.program.c_str(), &handles.actions, &attributes, vectors.argv.data(),
                                   vectors.envp);
             posix_spawnattr_destroy(&attributes);
