@@ -51,8 +51,16 @@ inline std::uint32_t folded_hash(std::string_view name) {
         h ^= h >> 29;
     }
     if (left > 0) {
+        // The last characters: a load ending at the last one, or for a
+        // short name character by character, rather than a copy of
+        // variable length.
         std::uint64_t w = 0;
-        std::memcpy(&w, p, left);
+        if (name.size() >= 8) {
+            std::memcpy(&w, p + left - 8, 8);
+            w >>= (8 - left) * 8;
+        } else {
+            for (std::size_t i = 0; i < left; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        }
         h = (h ^ fold(w)) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     }

@@ -23,8 +23,14 @@ WordSplitterState& word_splitter_state();
 // character after it.
 char* word_splitter(char* text);
 
-// C-locale white space.
-inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// C-locale white space: space, \t, \n, \v, \f and \r. One compare for the
+// usual character, which lies above the space.
+inline bool is_white(char c) {
+    auto u = static_cast<unsigned char>(c);
+    constexpr unsigned long long WHITE =
+        (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\v') | (1ull << '\f') | (1ull << '\r');
+    return u <= ' ' && ((WHITE >> u) & 1u);
+}
 
 // The text without its leading white space.
 inline std::string_view skip_white(std::string_view text) {

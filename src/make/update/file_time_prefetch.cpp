@@ -52,7 +52,7 @@ void prefetch_file_times() {
     for (Target& target : records) {
         target.held_status = NO_HELD_STATUS;  // from an earlier round
         std::string_view name = target.name;
-        if (name.empty() || target.has_found_path || split_member(name)) continue;
+        if (name.empty() || target.has_found_path || (target.state & TS_MEMBER)) continue;
         bool searchable = !has_directory_part(name);
         if (snapshot && searchable) continue;
         asked.push_back(&target);
