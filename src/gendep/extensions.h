@@ -46,6 +46,7 @@ struct ExtensionState {
     std::vector<VpathList> vpaths;  // per extension, newest first
     // Whether a path names a normal file, as found the first time.
     boost::unordered_flat_map<std::string, KnownFile> known_files;
+    std::size_t held_files = 0;  // of them, held open for their read
     // The records find_extension found, by the text asked about, for the
     // name comparison in force then. A record is made only for a text no
     // record matches, so a new one never takes the place of an answer.

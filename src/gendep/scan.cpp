@@ -211,7 +211,7 @@ DependencyNode* scan_in_frame(const std::string& path, const std::function<void(
     state.line = 0;
     state.includes = nullptr;
 
-    if (std::optional<std::string> text = read_text_file(path, known_file_size(path)))
+    if (std::optional<std::string> text = read_text_file(path, known_file_size(path), take_held_file(path)))
         read_body(*text);
     else
         print_system_error(path);

@@ -1,5 +1,6 @@
 #include "gendep/search.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "gendep/extensions.h"
@@ -42,19 +43,40 @@ bool is_current_directory(std::string_view dir) { return dir == "./" || dir == "
 
 namespace {
 
-const KnownFile& known_file(const std::string& path) {
-    auto& known = extension_state().known_files;
+// Files held open at once: a small share of what the process may open.
+std::size_t held_files_allowed() { return std::min<std::size_t>(128, open_files_allowed() / 8); }
+
+const KnownFile& known_file(const std::string& path, bool will_read) {
+    ExtensionState& state = extension_state();
+    auto& known = state.known_files;
     if (auto it = known.find(path); it != known.end()) return it->second;
-    auto status = file_system().status_without_time(path);
     KnownFile file;
+    if (will_read && state.held_files < held_files_allowed()) {
+        if (std::optional<OpenedFile> opened = file_system().open_if_regular(path)) {
+            file.normal = true;
+            file.size = opened->status.size;
+            file.held = std::move(opened->file);
+            ++state.held_files;
+            return known.emplace(path, std::move(file)).first->second;
+        }
+    }
+    auto status = file_system().status_without_time(path);
     file.normal = status && !status->is_directory;
     if (file.normal) file.size = status->size;
-    return known.emplace(path, file).first->second;
+    return known.emplace(path, std::move(file)).first->second;
 }
 
 }  // namespace
 
-bool is_normal_file(const std::string& path) { return known_file(path).normal; }
+bool is_normal_file(const std::string& path, bool will_read) { return known_file(path, will_read).normal; }
+
+std::unique_ptr<OpenFile> take_held_file(const std::string& path) {
+    ExtensionState& state = extension_state();
+    auto it = state.known_files.find(path);
+    if (it == state.known_files.end() || !it->second.held) return nullptr;
+    --state.held_files;
+    return std::move(it->second.held);
+}
 
 std::optional<std::uint64_t> known_file_size(const std::string& path) {
     auto& known = extension_state().known_files;
@@ -206,8 +228,10 @@ Found find_along(std::string& out, std::string_view name, const SearchList& dirs
         out = is_current_directory(dir.path) ? std::string() : dir.path;
         out += normalise_separators(name);
         canonical_path(out);
-        if (!is_normal_file(out)) continue;
-        if (dir.system && gendep_options().dependency_mode != DEP_SYSTEM) return Found::system_skipped;
+        // A header of a system directory left out is not read.
+        const bool skipped = dir.system && gendep_options().dependency_mode != DEP_SYSTEM;
+        if (!is_normal_file(out, !skipped)) continue;
+        if (skipped) return Found::system_skipped;
         if (on_vpath(out)) return Found::on_vpath;
         if (out.find_first_of("\\/") != std::string::npos) return Found::elsewhere;
         return Found::here;

@@ -4,10 +4,13 @@
 // it was found (here, elsewhere, on VPATH, or in a system directory that
 // the dependency mode leaves out).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/fs.h"
 
 namespace kivo::gendep {
 
@@ -51,16 +54,22 @@ std::string_view extension_of(std::string_view path);
 
 // Whether a path names a file that is not a directory. Files do not come
 // or go while gendep runs, and a header is looked up at every include of
-// it: each path is asked of the file system once.
-bool is_normal_file(const std::string& path);
+// it: each path is asked of the file system once. With `will_read`, the
+// caller reads the file soon under the same path: a regular file is then
+// opened at once and held for take_held_file (a few at a time).
+bool is_normal_file(const std::string& path, bool will_read = false);
 // The size a normal file had when is_normal_file first asked about it;
 // none when it has not been asked or is not a normal file.
 std::optional<std::uint64_t> known_file_size(const std::string& path);
+// The file is_normal_file opened for the path, handed over; none when it
+// holds none.
+std::unique_ptr<OpenFile> take_held_file(const std::string& path);
 
 // What is_normal_file found for a path.
 struct KnownFile {
     bool normal = false;
     std::uint64_t size = 0;
+    std::unique_ptr<OpenFile> held;  // open for the read that follows
 };
 
 // Whether the directory holds a file (not a directory) matching the DOS

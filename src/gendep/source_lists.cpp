@@ -88,10 +88,12 @@ Matches search_word(std::string_view word) {
     std::string_view pattern = word.substr(dir.size());
     if (!has_wildcards(pattern)) {
         // One name: no need to list the whole directory.
-        if (!is_normal_file(std::string(word))) return matches;
-        matches.any = true;
         std::string path = std::string(dir) + lower(pattern);
-        if (is_source(path)) matches.paths.push_back(std::move(path));
+        const bool source = is_source(path);
+        // A source found as it is written is read under that name.
+        if (!is_normal_file(std::string(word), source && path == word)) return matches;
+        matches.any = true;
+        if (source) matches.paths.push_back(std::move(path));
         return matches;
     }
     std::vector<std::string> names;

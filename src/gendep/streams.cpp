@@ -30,9 +30,11 @@ void line_too_long(std::string_view name, unsigned line) {
     gendep_fatal("%s (line %u): Line too long (more than %zu bytes)", shown.c_str(), line, MAX_LINE_SIZE);
 }
 
-std::optional<std::string> read_text_file(std::string_view name, std::optional<std::uint64_t> expected_size) {
-    std::unique_ptr<OpenFile> file =
-        name == "-" ? file_system().through_descriptor(0) : file_system().open(name, OpenMode::read);
+std::optional<std::string> read_text_file(std::string_view name, std::optional<std::uint64_t> expected_size,
+                                          std::unique_ptr<OpenFile> opened) {
+    std::unique_ptr<OpenFile> file = opened        ? std::move(opened)
+                                     : name == "-" ? file_system().through_descriptor(0)
+                                                   : file_system().open(name, OpenMode::read);
     if (!file) return std::nullopt;
     const std::size_t limit = MAX_LINE_SIZE;
     std::string content;

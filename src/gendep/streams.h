@@ -4,9 +4,14 @@
 // opened is reported ("File `%s' can't be opened with mode `%s'" and the
 // system's text) and the run ends.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace kivo {
+class OpenFile;
+}
 
 namespace kivo::gendep {
 
@@ -18,9 +23,11 @@ std::string read_stream(std::string_view name);
 // ends the run with "Line too long" at once, so that a file without line
 // ends (a device such as /dev/zero) is never read into memory whole.
 // `expected_size`, the size the file was seen with, spares the read that
-// would only find its end.
+// would only find its end; `opened`, the file already open under that
+// name, spares opening it again.
 std::optional<std::string> read_text_file(std::string_view name,
-                                          std::optional<std::uint64_t> expected_size = std::nullopt);
+                                          std::optional<std::uint64_t> expected_size = std::nullopt,
+                                          std::unique_ptr<OpenFile> opened = nullptr);
 
 // The report for a logical line beyond the line limit; ends the run.
 [[noreturn]] void line_too_long(std::string_view name, unsigned line);

@@ -58,6 +58,12 @@ public:
 
 enum class OpenMode { read, read_write };
 
+// A regular file open for reading, with its status (the time left 0).
+struct OpenedFile {
+    std::unique_ptr<OpenFile> file;
+    FileStatus status;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -88,6 +94,13 @@ public:
     // Creates or truncates the file (created as written).
     [[nodiscard]] virtual bool write_file(std::string_view name, std::string_view contents) = 0;
     [[nodiscard]] virtual std::unique_ptr<OpenFile> open(std::string_view name, OpenMode mode) = 0;
+    // The name open for reading when, as written, it is a regular file,
+    // for a caller that asks what a name is and reads it soon after: one
+    // lookup of the name instead of two. Nothing waits on a FIFO or a
+    // device; they are closed again at once. None when the name is not
+    // there as written, is no regular file or cannot be opened: the caller
+    // asks status() then. The default opens nothing.
+    [[nodiscard]] virtual std::optional<OpenedFile> open_if_regular(std::string_view name) { return std::nullopt; }
     virtual bool remove_file(std::string_view name) = 0;
     [[nodiscard]] virtual bool rename_file(std::string_view from, std::string_view to) = 0;
     virtual bool set_time(std::string_view name, FileTime time) = 0;
@@ -113,6 +126,9 @@ FileSystem& host_file_system();
 
 // Standard input as text, for makefiles read from "-".
 std::optional<std::string> read_standard_input();
+
+// How many files this process may have open at once.
+std::size_t open_files_allowed();
 
 // The operating system's text for the last failed call, for messages that
 // quote it.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,20 @@ public:
         }
         if (fd < 0) return nullptr;
         return std::make_unique<PosixOpenFile>(fd);
+    }
+
+    std::optional<OpenedFile> open_if_regular(std::string_view name) override {
+        std::string host = host_separators(name);
+        if (host.empty()) return std::nullopt;
+        int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        // Reads of a regular file do not heed O_NONBLOCK.
+        return OpenedFile{std::make_unique<PosixOpenFile>(fd), status_of(st, false)};
     }
 
     bool remove_file(std::string_view name) override {
@@ -335,6 +350,16 @@ std::optional<std::string> read_standard_input() {
         if (n == 0) return contents;
         contents.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+std::size_t open_files_allowed() {
+    static const std::size_t allowed = [] {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::size_t(256);
+        if (limit.rlim_cur == RLIM_INFINITY) return std::size_t(1) << 20;
+        return static_cast<std::size_t>(limit.rlim_cur);
+    }();
+    return allowed;
 }
 
 std::string last_error_text() { return std::strerror(errno); }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/fs.h"
@@ -84,6 +85,24 @@ TEST_F(PosixNamesTest, ChangesOfDirectoryAlwaysArrive) {
     EXPECT_EQ(cwd(), here + "/d/sub");
     ASSERT_TRUE(fs_.change_directory(fs_.current_directory().value()));
     EXPECT_EQ(cwd(), here + "/d/sub");
+}
+
+// Opened at once only when it is a regular file: a FIFO is closed again
+// without waiting for a writer (the test would hang otherwise), and a
+// directory or a missing name gives nothing.
+TEST_F(PosixNamesTest, OnlyRegularFilesAreOpenedAtOnce) {
+    std::ofstream(path("d/a.h")) << "int a;\n";
+    ASSERT_EQ(::mkfifo(path("d/pipe.h").c_str(), 0600), 0);
+    std::optional<OpenedFile> opened = fs_.open_if_regular(path("d/a.h"));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status.size, 7u);
+    EXPECT_FALSE(opened->status.is_directory);
+    char text[16] = {};
+    EXPECT_EQ(opened->file->read(text, sizeof text), 7);
+    EXPECT_STREQ(text, "int a;\n");
+    EXPECT_FALSE(fs_.open_if_regular(path("d/pipe.h")));
+    EXPECT_FALSE(fs_.open_if_regular(path("d/sub")));
+    EXPECT_FALSE(fs_.open_if_regular(path("d/A.H")));  // not there as written
 }
 
 }  // namespace
