@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,9 +85,15 @@ public:
                            const std::function<void(std::size_t, const FileStatus&)>& found,
                            unsigned threads) override {
         for_each_on_threads(count, threads, [&](std::size_t i) {
-            std::string host = host_separators(name(i));
+            // The host name in a buffer on the stack: the threads share
+            // no allocator for it. A name that does not fit has no file.
+            std::string_view written = name(i);
+            char host[PATH_MAX];
+            if (written.empty() || written.size() >= sizeof host) return;
+            for (std::size_t k = 0; k < written.size(); ++k) host[k] = written[k] == '\\' ? '/' : written[k];
+            host[written.size()] = '\0';
             struct stat st;
-            if (!host.empty() && ::stat(host.c_str(), &st) == 0) found(i, status_of(st));
+            if (::stat(host, &st) == 0) found(i, status_of(st));
         });
     }
 

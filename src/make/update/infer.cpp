@@ -28,10 +28,13 @@ std::string_view last_component(std::string_view name) {
 }
 
 // From the last `.` of the last component on; empty when there is none.
+// Looked at from the end, so only the suffix is read.
 std::string_view suffix_of(std::string_view name) {
-    std::string_view base = last_component(name);
-    std::size_t dot = base.rfind('.');
-    return dot == npos ? std::string_view{} : base.substr(dot);
+    for (std::size_t i = name.size(); i > 0; --i) {
+        if (name[i - 1] == '.') return name.substr(i - 1);
+        if (is_path_separator(name[i - 1])) break;
+    }
+    return {};
 }
 
 std::string_view stem_of(std::string_view name) {
