@@ -151,6 +151,10 @@ public:
 
     std::vector<std::pair<JobId, JobResult>> wait(const Jobserver* pool) override {
         std::vector<std::pair<JobId, JobResult>> ended;
+        if (settling_) {
+            give_up_settling(ended);
+            return ended;
+        }
         collect(ended);
         if (!ended.empty()) return ended;
         wait_for_token_or_child(pool);
@@ -160,7 +164,10 @@ public:
 
     std::vector<std::pair<JobId, JobResult>> reap_ended() override {
         std::vector<std::pair<JobId, JobResult>> ended;
-        if (take_child_ended_note()) collect(ended);
+        if (settling_)
+            give_up_settling(ended);
+        else if (take_child_ended_note())
+            collect(ended);
         return ended;
     }
 
@@ -178,6 +185,27 @@ private:
     };
     std::unordered_map<pid_t, Running> running_;
     JobId next_id_ = 1;
+    // The job whose line make is settling, its next line expanding: when
+    // that ends make (a fatal report), make waits for the running jobs
+    // from inside it, and this one must be among those that end.
+    struct Settling {
+        JobId id;
+        OutputCapture* capture;
+        Console* make_console;
+    };
+    std::optional<Settling> settling_;
+
+    // The job's block goes out, the report that ends make at its end.
+    void give_up_settling(std::vector<std::pair<JobId, JobResult>>& ended) {
+        Settling settling = *settling_;
+        settling_.reset();
+        set_console(settling.make_console);
+        replay(*settling.capture);
+        JobResult result;
+        result.failed = true;
+        result.ends_make = 1;
+        ended.emplace_back(settling.id, result);
+    }
     // Captures of ended jobs, emptied: the next jobs write into them.
     std::vector<std::unique_ptr<OutputCapture>> spare_captures_;
 
@@ -194,13 +222,15 @@ private:
     // while the list goes on.
     std::optional<JobResult> line_ended(Running& running, StatusWord status) {
         PlainJob& job = *running.plain;
-        if (before_next_line) before_next_line(running.id);
         flush_console();
         Console& make_console = console();
         CaptureConsole into_capture(*running.capture);
+        settling_ = Settling{running.id, running.capture.get(), &make_console};
+        if (before_next_line) before_next_line(running.id);
         set_console(&into_capture);
         PlainStep step = next_plain_step(job, status);
         set_console(&make_console);
+        settling_.reset();
         switch (step.kind) {
             case PlainStep::Kind::ended: return step.result;
             case PlainStep::Kind::start_line:
