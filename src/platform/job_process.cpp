@@ -128,7 +128,8 @@ std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigmask(&attributes, &held.child_mask());
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &signals_to_default_in_programs());
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     pid_t pid = 0;
     int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), env);
     posix_spawnattr_destroy(&attributes);
