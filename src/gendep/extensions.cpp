@@ -139,12 +139,22 @@ ExtensionRecord* find_extension(std::string_view ext) {
     auto& found = state.found_extensions;
     if (const bool fold = shared_settings().ignore_case; fold != state.found_extensions_fold) {
         found.clear();
+        state.last_found = nullptr;
         state.found_extensions_fold = fold;
     }
-    if (auto it = found.find(ext); it != found.end()) return it->second;
-    ExtensionRecord* record = state.first;
-    while (record && !names_equal(record->ext, ext)) record = record->next;
-    if (record) found.emplace(std::string(ext), record);
+    // Most names in a row have the same extension.
+    if (state.last_found && ext == state.last_found_text) return state.last_found;
+    ExtensionRecord* record = nullptr;
+    if (auto it = found.find(ext); it != found.end()) {
+        record = it->second;
+    } else {
+        record = state.first;
+        while (record && !names_equal(record->ext, ext)) record = record->next;
+        if (!record) return nullptr;
+        found.emplace(std::string(ext), record);
+    }
+    state.last_found_text.assign(ext);
+    state.last_found = record;
     return record;
 }
 

@@ -52,6 +52,9 @@ struct ExtensionState {
     // record matches, so a new one never takes the place of an answer.
     boost::unordered_flat_map<std::string, ExtensionRecord*, TextHash, TextEqual> found_extensions;
     bool found_extensions_fold = false;
+    // The last of them, and the text it was found by.
+    std::string last_found_text;
+    ExtensionRecord* last_found = nullptr;
 };
 
 ExtensionState& extension_state();

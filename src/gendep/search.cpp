@@ -222,18 +222,40 @@ bool on_vpath(std::string_view path) {
     return false;
 }
 
+namespace {
+
+// normalise_separators(name) appended to `out`, in one pass.
+void append_normalised(std::string& out, std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        out += is_separator(c) ? HOST_SEPARATOR : c;
+        if (c == '\\' && i + 1 < name.size() && name[i + 1] == '\\') ++i;
+    }
+}
+
+bool holds_separator(std::string_view path) {
+    for (char c : path)
+        if (is_separator(c)) return true;
+    return false;
+}
+
+}  // namespace
+
 Found find_along(std::string& out, std::string_view name, const SearchList& dirs, std::size_t first) {
     for (std::size_t i = first; i < dirs.size(); ++i) {
         const SearchDir& dir = dirs[i];
-        out = is_current_directory(dir.path) ? std::string() : dir.path;
-        out += normalise_separators(name);
+        if (is_current_directory(dir.path))
+            out.clear();
+        else
+            out.assign(dir.path);
+        append_normalised(out, name);
         canonical_path(out);
         // A header of a system directory left out is not read.
         const bool skipped = dir.system && gendep_options().dependency_mode != DEP_SYSTEM;
         if (!is_normal_file(out, !skipped)) continue;
         if (skipped) return Found::system_skipped;
         if (on_vpath(out)) return Found::on_vpath;
-        if (out.find_first_of("\\/") != std::string::npos) return Found::elsewhere;
+        if (holds_separator(out)) return Found::elsewhere;
         return Found::here;
     }
     return Found::none;
