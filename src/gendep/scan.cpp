@@ -44,10 +44,11 @@ void scan_c_include_line(std::string_view line) {
     line = skip_blanks(line);
     if (line.empty() || line[0] != '#') return;
     line = skip_blanks(line.substr(1));
-    std::size_t word_end = 0;
-    while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
-    if (line.substr(0, word_end) != "include") return;
-    line = skip_blanks(line.substr(word_end));
+    // The word up to the next blank must be "include".
+    constexpr std::string_view keyword = "include";
+    if (line.substr(0, keyword.size()) != keyword) return;
+    if (line.size() > keyword.size() && !is_blank(line[keyword.size()])) return;
+    line = skip_blanks(line.substr(keyword.size()));
     if (line.empty()) return;
     char open = line[0];
     if (open == '<' || open == '"') {
