@@ -3,8 +3,9 @@
 
 Makes a tree of C sources and headers (no conditionals), runs makedepend
 (from Debian's xutils-dev: `apt-get install xutils-dev`) and
-gendep over it, prints the best wall-clock time of each out of several
-runs, and checks that both find the same headers for every object.
+gendep over it round by round, prints the best wall-clock time of each and
+the median of the per-round ratios, and checks that both find the same
+headers for every object.
 
     python3 bench/gendep_vs_makedepend.py --gendep build-release/bin/gendep
 
@@ -15,6 +16,7 @@ import argparse
 import os
 import random
 import re
+import statistics
 import shutil
 import subprocess
 import sys
@@ -63,22 +65,31 @@ def parse_dependency_lines(text, object_suffix):
     return deps
 
 
-def best_time(runs, commands, cwd, stdin=None, env=None):
-    """Best total time of running the commands one after the other."""
-    best = None
-    output = None
-    for _ in range(runs):
-        start = time.perf_counter()
-        outputs = []
-        for command in commands:
-            result = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, text=True, env=env)
-            if result.returncode != 0:
-                sys.exit(f"{command[0]} failed ({result.returncode}):\n{result.stderr}")
-            outputs.append(result.stdout)
-        elapsed = time.perf_counter() - start
-        output = "\n".join(outputs)
-        best = elapsed if best is None else min(best, elapsed)
-    return best, output
+def run_once(commands, cwd, stdin=None, env=None):
+    """Time of running the commands one after the other, and their output."""
+    start = time.perf_counter()
+    outputs = []
+    for command in commands:
+        result = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, text=True, env=env)
+        if result.returncode != 0:
+            sys.exit(f"{command[0]} failed ({result.returncode}):\n{result.stderr}")
+        outputs.append(result.stdout)
+    return time.perf_counter() - start, "\n".join(outputs)
+
+
+def interleaved(runs, tools, cwd):
+    """Runs the tools round by round, the order swapped every round, so
+    that a change of load on a shared machine falls on both alike. Returns
+    each tool's times and last output."""
+    times = [[] for _ in tools]
+    outputs = [None for _ in tools]
+    for r in range(runs):
+        order = range(len(tools)) if r % 2 == 0 else reversed(range(len(tools)))
+        for i in order:
+            commands, stdin, env = tools[i]
+            elapsed, outputs[i] = run_once(commands, cwd, stdin, env)
+            times[i].append(elapsed)
+    return times, outputs
 
 
 def main():
@@ -98,13 +109,14 @@ def main():
 
         # makedepend takes a limited number of files per run.
         batches = [sources[i:i + MAKEDEPEND_BATCH] for i in range(0, len(sources), MAKEDEPEND_BATCH)]
-        md_time, md_out = best_time(
-            args.runs, [["makedepend", "-f-", "-o.obj", "-I.", "-Y", "--"] + b for b in batches], root)
+        makedepend = ([["makedepend", "-f-", "-o.obj", "-I.", "-Y", "--"] + b for b in batches], None, None)
         # A clean environment given directly: an `env` process in front
         # would add its own start-up to gendep's time.
         env_free = {"PATH": "/usr/bin:/bin", "KIVOMAKECFG": ""}
-        gd_time, gd_out = best_time(
-            args.runs, [[gendep, "-#1024", "-q", "-f", "-", "-t", "-"] + sources], root, stdin="", env=env_free)
+        gendep_run = ([[gendep, "-#1024", "-q", "-f", "-", "-t", "-"] + sources], "", env_free)
+        (md_times, gd_times), (md_out, gd_out) = interleaved(args.runs, [makedepend, gendep_run], root)
+        md_time, gd_time = min(md_times), min(gd_times)
+        round_ratio = statistics.median(g / m for g, m in zip(gd_times, md_times))
 
         md = parse_dependency_lines(md_out, ".obj")
         gd = parse_dependency_lines(gd_out, ".obj")
@@ -114,7 +126,8 @@ def main():
     print(f"makedepend: {md_time * 1000:.1f} ms (best of {args.runs}; "
           f"{(args.sources + MAKEDEPEND_BATCH - 1) // MAKEDEPEND_BATCH} runs of {MAKEDEPEND_BATCH} files)")
     print(f"gendep:     {gd_time * 1000:.1f} ms (best of {args.runs})")
-    print(f"ratio gendep/makedepend: {gd_time / md_time:.2f}")
+    print(f"ratio gendep/makedepend: {round_ratio:.2f} (median of {args.runs} interleaved rounds; "
+          f"best against best {gd_time / md_time:.2f})")
     if differing:
         print(f"header sets differ for {len(differing)} objects, e.g. {sorted(differing)[:5]}")
         return 1
