@@ -1,7 +1,9 @@
 #include "make/reader/line_input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "shared/settings.h"
 #include "shared/words.h"
@@ -9,6 +11,27 @@
 namespace kivo {
 
 namespace {
+// Where the characters that may start a comment, a continuation or a line
+// end first appear from `from` on: eight characters are tested at a time.
+std::size_t plain_run_end(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    auto has = [](std::uint64_t w, unsigned char c) {
+        std::uint64_t x = w ^ (ONES * c);
+        return (x - ONES) & ~x & HIGHS;  // a high bit where a byte of w is c (or past one that is)
+    };
+    std::size_t run = from;
+    for (; run + 8 <= text.size(); run += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + run, 8);
+        if (has(w, '\n') | has(w, '\\') | has(w, '#') | has(w, '\r') | has(w, 0x1A)) break;
+    }
+    for (; run < text.size(); ++run) {
+        char ch = text[run];
+        if (ch == '\n' || ch == '\\' || ch == '#' || ch == '\r' || ch == 0x1A) break;
+    }
+    return run;
+}
+
 bool ends_with_backslash(const std::string& s) { return !s.empty() && s.back() == '\\'; }
 bool ends_with_white(const std::string& s) { return !s.empty() && is_white(s.back()); }
 }  // namespace
@@ -137,12 +160,7 @@ int LineReader::read_line(std::string& line) {
         // Plain runs go over in one piece; only the characters that may
         // start a comment, a continuation or a line end go one by one.
         if (raw_back_ == NONE && logical_back_ == NONE) {
-            std::size_t run = pos_;
-            while (run < text_.size()) {
-                char ch = text_[run];
-                if (ch == '\n' || ch == '\\' || ch == '#' || ch == '\r' || ch == 0x1A) break;
-                ++run;
-            }
+            std::size_t run = plain_run_end(text_, pos_);
             if (run - pos_ > limit_ - std::min(taken_, limit_)) {
                 too_long_ = true;
                 return LINE_TOO_LONG;

@@ -64,6 +64,22 @@ TEST(LineReader, CommentsAndContinuations) {
     for (const Case& c : cases) EXPECT_EQ(read_all(c.text), c.expected) << c.what;
 }
 
+// Plain text is passed over several characters at a time: each special
+// character is still met wherever it falls in a long run, also right
+// after the largest byte values.
+TEST(LineReader, SpecialCharactersAreFoundAtEveryOffset) {
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string plain(at, 'x');
+        plain += "\xff\x80";
+        SCOPED_TRACE(at);
+        EXPECT_EQ(read_all(plain + "# c\nb"), (std::vector<Read>{{plain, 1}, {"b", 1}}));
+        EXPECT_EQ(read_all(plain + "\\\n c"), (std::vector<Read>{{plain + " c", 2}}));
+        EXPECT_EQ(read_all(plain + "\r\nb"), (std::vector<Read>{{plain, 1}, {"b", 1}}));
+        EXPECT_EQ(read_all(plain + "\x1a" + "b"), (std::vector<Read>{{plain, 1}}));
+        EXPECT_EQ(read_all(plain + "yyyyyyyy"), (std::vector<Read>{{plain + "yyyyyyyy", 1}}));
+    }
+}
+
 TEST(LineReader, LongRunsOfContinuationsAndCommentsStayFlat) {
     std::string text = "a";
     for (int i = 0; i < 200000; ++i) text += " \\\n  # c \\\n";
