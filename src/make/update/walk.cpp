@@ -537,9 +537,9 @@ private:
         for (;;) {
             while (!stack_.empty()) {
                 step();
-                if (state_.interrupt_count || scheduler.stop_code()) break;
                 // Jobs that ended meanwhile make room for the next ones.
                 for (const JobDone& done : scheduler.poll()) job_done(done);
+                if (state_.interrupt_count || scheduler.stop_code()) break;
             }
             if (state_.interrupt_count) stop_interrupted(scheduler);
             if (std::optional<int> code = scheduler.stop_code()) {
