@@ -129,6 +129,8 @@ void set_signal_sender(SignalSender sender) { signal_sender.store(sender ? sende
 
 void stop_passing_interrupts_on() { passing_on = 0; }
 
+void resume_passing_interrupts_on() { passing_on = 1; }
+
 int last_interrupt_signal() { return latest_signal; }
 
 int last_forwarded_signal() { return latest_forwarded; }

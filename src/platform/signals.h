@@ -43,6 +43,9 @@ void set_signal_sender(SignalSender sender);
 // From now on interrupts are no longer passed on (a run that is finishing
 // lets its last commands, such as make's .AFTER, end by themselves).
 void stop_passing_interrupts_on();
+// Interrupts are passed on again, as at the start of a process (for a
+// test that follows a finished run in the same process).
+void resume_passing_interrupts_on();
 
 // The latest interrupt signal that arrived, 0 when none did.
 int last_interrupt_signal();

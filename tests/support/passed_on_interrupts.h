@@ -10,6 +10,7 @@ class PassedOnInterrupts {
 public:
     explicit PassedOnInterrupts(SignalSender sender) : previous_(set_interrupt_handler(no_action)) {
         set_signal_sender(sender);
+        resume_passing_interrupts_on();  // a run before may have ended in this process
     }
     ~PassedOnInterrupts() {
         if (previous_)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datemark/datemark.h"
+#include "support/scratch_directory.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -64,9 +65,8 @@ TEST_F(DatemarkOptionsTest, AnUnknownLetterShowsTheUsageAndExitsOne) {
 }
 
 TEST_F(DatemarkOptionsTest, AnInterruptEndsTheRunBeforeTheNextFileFound) {
-    char pattern[] = "/tmp/kivo-interrupt-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    std::string dir = pattern;
+    testing::ScratchDirectory scratch("interrupt");
+    const std::string& dir = scratch.dir();
     ASSERT_TRUE(host_file_system().write_file(dir + "/a.obj", "not an object"));
     datemark_state().interrupted = 1;
     ::testing::internal::CaptureStdout();
@@ -79,8 +79,6 @@ TEST_F(DatemarkOptionsTest, AnInterruptEndsTheRunBeforeTheNextFileFound) {
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(code, 1);
-    host_file_system().remove_file(dir + "/a.obj");
-    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/fs.h"
 #include "shared/omf.h"
 #include "support/faulty_file_system.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
@@ -58,24 +59,16 @@ Bytes big_module() {
 
 class StampTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kivo-datemark-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const auto& name : listing()) ::unlink((dir_ + "/" + name).c_str());
-        ::rmdir(dir_.c_str());
-    }
+    testing::ScratchDirectory scratch_{"datemark"};
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return scratch_.path(name); }
 
     // A file with a known packed time; returns its search entry.
     DirEntry make(const std::string& name, const Bytes& contents, FileTime time = 0x50221883) {
         std::ofstream(path(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
         EXPECT_TRUE(host_file_system().set_time(path(name), time));
-        auto found = host_file_system().find(dir_, name);
+        auto found = host_file_system().find(scratch_.dir(), name);
         EXPECT_TRUE(found && found->size() == 1);
         return found->at(0);
     }
@@ -87,7 +80,7 @@ protected:
 
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
-        if (DIR* d = ::opendir(dir_.c_str())) {
+        if (DIR* d = ::opendir(scratch_.dir().c_str())) {
             while (auto* e = ::readdir(d))
                 if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
             ::closedir(d);
@@ -106,7 +99,6 @@ protected:
     }
 
     DatemarkRun run_;
-    std::string dir_;
 };
 
 TEST_F(StampTest, InsertsAfterTheHeaderAcrossSeveralBlocksAndKeepsTheTime) {
@@ -184,7 +176,7 @@ TEST_F(StampTest, RewritesAnOlderStampInPlaceAndLeavesAnEqualOneAlone) {
     // A second run writes nothing: a failing file system is never asked to.
     testing::FaultyFileSystem faulty(host_file_system());
     faulty.disk_space = 0;
-    entry = host_file_system().find(dir_, "a.obj")->at(0);
+    entry = host_file_system().find(scratch_.dir(), "a.obj")->at(0);
     EXPECT_EQ(stamp("a.obj", entry), "");
     EXPECT_EQ(contents("a.obj"), once);
 }
@@ -203,7 +195,7 @@ TEST_F(StampTest, ReadOnlyFilesNeedForceAndStayReadOnly) {
     Bytes original = theadr("a.asm");
     DirEntry entry = make("a.obj", original);
     ::chmod(path("a.obj").c_str(), 0444);
-    entry = host_file_system().find(dir_, "a.obj")->at(0);
+    entry = host_file_system().find(scratch_.dir(), "a.obj")->at(0);
     ASSERT_TRUE(entry.status.read_only);
     EXPECT_EQ(stamp("a.obj", entry), "KIVO datemark: a.obj: no write access\n");
     EXPECT_EQ(contents("a.obj"), original);

@@ -10,22 +10,21 @@
 #include <fstream>
 
 #include "platform/program_search.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
 
 class ProgramSearchTest : public ::testing::Test {
 protected:
+    testing::ScratchDirectory scratch_{"search"};
+
     void SetUp() override {
-        char pattern[] = "/tmp/kivo-search-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         ::mkdir(path("a").c_str(), 0755);
         ::mkdir(path("b").c_str(), 0755);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return scratch_.path(name); }
     void file(const std::string& name, mode_t mode = 0644) const {
         std::ofstream(path(name)) << "#!/bin/sh\n";
         ::chmod(path(name).c_str(), mode);
@@ -40,7 +39,6 @@ protected:
         ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
     }
 
-    std::string dir_;
     std::time_t start_ = std::time(nullptr);
 };
 

@@ -17,16 +17,16 @@
 #include "platform/signals.h"
 #include "platform/spawn.h"
 #include "support/fake_environment.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
 
 class SpawnTest : public ::testing::Test {
 protected:
+    testing::ScratchDirectory scratch_{"spawn"};
+
     void SetUp() override {
-        char pattern[] = "/tmp/kivo-spawn-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         env_.variables["PATH"] = "/usr/bin:/bin";
         // A test before this one may have ended a run, which ignores
         // interrupts; children inherit an ignored SIGINT.
@@ -34,16 +34,15 @@ protected:
     }
     void TearDown() override {
         if (!home_.empty() && ::chdir(home_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << home_;
-        std::system(("rm -rf '" + dir_ + "'").c_str());
     }
     void enter_scratch() {
         char buffer[4096];
         ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
         home_ = buffer;
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
+        ASSERT_EQ(::chdir(scratch_.dir().c_str()), 0);
     }
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return scratch_.path(name); }
     std::string read(const std::string& name) const {
         std::ifstream in(path(name));
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -58,7 +57,6 @@ protected:
         return host_command_runner().run(request);
     }
 
-    std::string dir_;
     std::string home_;
     testing::FakeEnvironment env_;
 };

@@ -13,6 +13,7 @@
 #include "make/exec/miser.h"
 #include "platform/process.h"
 #include "support/fresh_run.h"
+#include "support/scratch_directory.h"
 #include "support/test_host.h"
 
 namespace kivo {
@@ -22,14 +23,13 @@ namespace fs = std::filesystem;
 
 class MiserTest : public ::testing::Test {
 protected:
+    testing::ScratchDirectory scratch_{"miser"};
+    const std::string dir_ = scratch_.dir();
+
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "miser-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         launch_state().absolute_dir = dir_ + "/";
         marker_ = dir_ + "/child-ran";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     testing::FreshRun<MakeRun> run_;
 
@@ -65,7 +65,7 @@ protected:
         return text.str();
     }
 
-    std::string dir_, marker_;
+    std::string marker_;
 };
 
 // The second round runs after the first removed the file: it is made anew.

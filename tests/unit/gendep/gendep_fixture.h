@@ -24,6 +24,7 @@
 #include "support/fake_environment.h"
 #include "support/fresh_run.h"
 #include "support/memory_file_system.h"
+#include "support/scratch_directory.h"
 #include "support/test_host.h"
 
 namespace kivo::gendep {
@@ -61,16 +62,13 @@ protected:
 // descriptors it holds (the template's copy, the replaced makefile).
 class GendepDiskFixture : public ::testing::Test {
 protected:
+    ScratchDirectory scratch{"gendep"};
     void SetUp() override {
-        char pattern[] = "/tmp/kivo-gendep-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
     }
     void TearDown() override {
         std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
         set_file_system(nullptr);
     }
 
@@ -96,7 +94,7 @@ protected:
     }
 
     FreshRun<GendepRun> run;
-    std::string dir;
+    std::string dir = scratch.dir();
     std::filesystem::path old_cwd;
     FakeEnvironment env;
     ScopedExitTrap exit_trap;

@@ -8,28 +8,24 @@
 #include <fstream>
 
 #include "platform/directory_listings.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
 
 class DirectoryListingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kivo-listing-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ::mkdir(path("d").c_str(), 0755);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    testing::ScratchDirectory scratch_{"listing"};
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void SetUp() override { ::mkdir(path("d").c_str(), 0755); }
+
+    std::string path(const std::string& name) const { return scratch_.path(name); }
     void file(const std::string& name) const { std::ofstream(path(name)) << "x"; }
     std::string match(const std::string& component) {
         const std::string* found = listings_.match(path("d"), component);
         return found ? *found : "(none)";
     }
 
-    std::string dir_;
     DirectoryListings listings_;
 };
 

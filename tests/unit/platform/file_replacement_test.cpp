@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/tempfile.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
@@ -20,15 +21,14 @@ namespace fs = std::filesystem;
 
 class FileReplacementTest : public ::testing::Test {
 protected:
+    testing::ScratchDirectory scratch_{"replace"};
+    const std::string dir_ = scratch_.dir();
+
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kivo-replace-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         target_ = dir_ + "/target";
         put(target_, "old");
         ::chmod(target_.c_str(), 0640);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static void put(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
     static std::string get(const std::string& name) {
@@ -49,7 +49,7 @@ protected:
         return "";
     }
 
-    std::string dir_, target_;
+    std::string target_;
 };
 
 TEST_F(FileReplacementTest, ReplacesWithTheOriginalsModeAndTheGivenTime) {
@@ -111,9 +111,8 @@ TEST_F(FileReplacementTest, AFileOtherThanTheOneReadIsNotReplaced) {
 }
 
 TEST(TempFiles, AreNewPrivateFilesAndNeverALinkPlantedUnderTheName) {
-    std::string pattern = (fs::temp_directory_path() / "kivo-temp-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern;
+    testing::ScratchDirectory scratch("temp");
+    const std::string& dir = scratch.dir();
     TempFileResult first = create_temp_file(dir + "/mk", ".bat");
     ASSERT_TRUE(first.file);
     EXPECT_TRUE(first.file->write("text"));
@@ -127,7 +126,6 @@ TEST(TempFiles, AreNewPrivateFilesAndNeverALinkPlantedUnderTheName) {
     TempFileResult missing = create_temp_file(dir + "/none/mk", ".bat");
     EXPECT_FALSE(missing.file);
     EXPECT_FALSE(missing.names_used_up());
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,23 +8,18 @@
 
 #include "platform/fs.h"
 #include "platform/held_statuses.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
 
 class HeldStatusesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kivo-held-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        release_held_statuses();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    testing::ScratchDirectory scratch_{"held"};
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void TearDown() override { release_held_statuses(); }
+
+    std::string path(const std::string& name) const { return scratch_.path(name); }
     void file(const std::string& name) const { std::ofstream(path(name)) << "x"; }
     // Sets the time behind the file system's back, as a command would.
     void age(const std::string& name, std::time_t seconds) const {
@@ -35,8 +30,6 @@ protected:
         auto status = file_system().status(path(name));
         return status ? status->time : 0;
     }
-
-    std::string dir_;
 };
 
 TEST_F(HeldStatusesTest, AnswersHoldUntilAChangeAndMissingNamesAreAskedAgain) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/scratch_directory.h"
+
 namespace kivo {
 namespace {
 
@@ -127,9 +129,8 @@ TEST(Jobserver, DescriptorsNotPassedOrNoPipeAreReported) {
 }
 
 TEST(Jobserver, JoinsANamedFifo) {
-    char dir[] = "/tmp/kivo-jobserver-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string path = std::string(dir) + "/pool";
+    testing::ScratchDirectory scratch("jobserver");
+    std::string path = scratch.path("pool");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     int keeper = open(path.c_str(), O_RDWR);
     ASSERT_EQ(write(keeper, "+", 1), 1);
@@ -142,8 +143,6 @@ TEST(Jobserver, JoinsANamedFifo) {
     }
     EXPECT_EQ(available(keeper), "+");
     close(keeper);
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 TEST(Jobserver, ActivePoolIsGivenBackOnTheWayOut) {

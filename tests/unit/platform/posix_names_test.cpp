@@ -11,35 +11,31 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/scratch_directory.h"
 
 namespace kivo {
 namespace {
 
 class PosixNamesTest : public ::testing::Test {
 protected:
+    testing::ScratchDirectory scratch_{"names"};
+
     void SetUp() override {
-        char pattern[] = "/tmp/kivo-names-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         ::mkdir(path("d").c_str(), 0755);
         ::mkdir(path("d/sub").c_str(), 0755);
         char here[PATH_MAX];
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
         start_ = here;
     }
-    void TearDown() override {
-        EXPECT_EQ(::chdir(start_.c_str()), 0);
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
+    void TearDown() override { EXPECT_EQ(::chdir(start_.c_str()), 0); }
 
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return scratch_.path(name); }
     void file(const std::string& name) const { std::ofstream(path(name)) << "x"; }
     static std::string cwd() {
         char here[PATH_MAX];
         return ::getcwd(here, sizeof here) ? here : "(none)";
     }
 
-    std::string dir_;
     std::string start_;
     FileSystem& fs_ = host_file_system();
 };
@@ -71,13 +67,13 @@ TEST_F(PosixNamesTest, MissingNamesAreMatchedWithoutCase) {
 // the system call; a relative name never can, and after one the full name
 // really moves the process again.
 TEST_F(PosixNamesTest, ChangesOfDirectoryAlwaysArrive) {
-    ASSERT_TRUE(fs_.change_directory(dir_));
+    ASSERT_TRUE(fs_.change_directory(scratch_.dir()));
     std::string here = cwd();
     ASSERT_TRUE(fs_.change_directory("d"));
     EXPECT_EQ(cwd(), here + "/d");
-    ASSERT_TRUE(fs_.change_directory(dir_));
+    ASSERT_TRUE(fs_.change_directory(scratch_.dir()));
     EXPECT_EQ(cwd(), here);
-    ASSERT_TRUE(fs_.change_directory(dir_));
+    ASSERT_TRUE(fs_.change_directory(scratch_.dir()));
     EXPECT_EQ(cwd(), here);
     ASSERT_TRUE(fs_.change_directory("d"));
     ASSERT_TRUE(fs_.change_directory("sub"));
