@@ -322,8 +322,9 @@ def section(group, rows, runs, load):
                          f"{r['own'] * 1000:.0f} | {r['per_job_us']:.1f} | {r['children'] * 1000:.0f} |")
         lines += ["", f"Bound: the speed-up no make can pass at that -j, given the serial end of the project "
                   f"(the last compile, of main.c, and the link: {rows[0]['tail'] * 1000:.0f} ms timed alone) "
-                  "and perfect spreading of the rest. Commands' CPU rising with -j is the machine slowing "
-                  "each compile down as more run at once (shared caches, memory, the host)."]
+                  "and perfect spreading of the rest, with each compile as fast as at -j1. The commands' CPU "
+                  "shows how fast the machine ran the compiles in each row (shared caches, memory, the host, "
+                  "other work): a row whose compiles ran faster than -j1's can pass the bound."]
     else:
         lines += ["| tool | time (ms) | kmake ÷ tool | own CPU (ms) | own CPU per job (µs) | commands' CPU (ms) |",
                   "|---|---:|---:|---:|---:|---:|"]
