@@ -33,4 +33,19 @@ char* word_splitter(char* text) {
     return word;
 }
 
+std::vector<std::string> comma_fields(std::string_view text) {
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == ',') {
+            fields.back() += ',';
+            ++i;
+        } else if (text[i] == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += text[i];
+        }
+    }
+    return fields;
+}
+
 }  // namespace kivo

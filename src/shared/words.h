@@ -3,6 +3,7 @@
 // may be started on an inner text while an outer split is in progress
 // (up to 20 saved splits); the outer split resumes when the inner text
 // is used up.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,5 +46,9 @@ inline std::string_view first_word(std::string_view text) {
     while (end < text.size() && !is_white(text[end])) ++end;
     return text.substr(0, end);
 }
+
+// The fields of a list split at commas that no backslash escapes (the
+// backslash is dropped): a\,b,c gives "a,b" and "c".
+std::vector<std::string> comma_fields(std::string_view text);
 
 }  // namespace kivo

@@ -11,21 +11,6 @@ namespace {
 
 std::optional<std::string> value_of(Macro* m) { return m ? m->value : std::nullopt; }
 
-std::vector<std::string> split_items(std::string_view text) {
-    std::vector<std::string> items(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == ',') {
-            items.back() += ',';
-            ++i;
-        } else if (text[i] == ',') {
-            items.emplace_back();
-        } else {
-            items.back() += text[i];
-        }
-    }
-    return items;
-}
-
 }  // namespace
 
 bool is_percent_command(std::string_view word, std::string_view name) {
@@ -45,7 +30,7 @@ bool has_separating_ampersand(std::string_view line) {
 
 DoBindings::DoBindings(std::string_view items_text) {
     unsigned count = 0;
-    for (const std::string& item : split_items(items_text)) {
+    for (const std::string& item : comma_fields(items_text)) {
         if (count++ >= MAX_DO_ITEMS) break;
         std::string_view text = skip_white(item);
         size_t equals = text.find('=');

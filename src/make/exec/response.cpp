@@ -36,22 +36,6 @@ bool listed_under(const char* special, std::string_view name) {
     return false;
 }
 
-// Splits at commas that no backslash escapes (the backslash is dropped).
-std::vector<std::string> comma_fields(std::string_view text) {
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == ',') {
-            fields.back() += ',';
-            ++i;
-        } else if (text[i] == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += text[i];
-        }
-    }
-    return fields;
-}
-
 // Words with their operation characters, 50 columns of input a line.
 void write_words(std::string_view text, std::string& out, std::string_view operations, char continuation,
                  bool operation_at_line_start) {
