@@ -123,18 +123,8 @@ std::optional<pid_t> start_command_job(const OutputCapture& capture, const std::
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const posix_spawn_file_actions_t& actions = job_file_actions(capture, inherited);
-    // Started and registered as one step, as a job process is.
-    InterruptsHeld held;
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setsigmask(&attributes, &held.child_mask());
-    posix_spawnattr_setsigdefault(&attributes, &signals_to_default_in_programs());
-    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), env);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) return std::nullopt;
-    forward_interrupts_to(pid);
+    if (spawn_passing_interrupts_on(pid, program.c_str(), &actions, args.data(), env) != 0) return std::nullopt;
     return pid;
 }
 

@@ -63,6 +63,20 @@ struct ChildVectors {
 
 std::string SpawnResult::error_text() const { return std::strerror(error); }
 
+int spawn_passing_interrupts_on(pid_t& pid, const char* program, const posix_spawn_file_actions_t* actions,
+                                char* const* argv, char* const* envp) {
+    InterruptsHeld held;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &held.child_mask());
+    posix_spawnattr_setsigdefault(&attributes, &signals_to_default_in_programs());
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    int error = ::posix_spawn(&pid, program, actions, &attributes, argv, envp);
+    posix_spawnattr_destroy(&attributes);
+    if (error == 0) forward_interrupts_to(pid);
+    return error;
+}
+
 std::vector<std::string> argv_from_tail(const std::string& argv0, const std::string& tail) {
     std::vector<std::string> argv{argv0};
     for (auto& word : split_command_tail(tail)) argv.push_back(std::move(word));
@@ -131,22 +145,8 @@ public:
         }
         ChildVectors vectors(request);
         pid_t pid = 0;
-        int error;
-        {
-            // Started and registered for the passing on of interrupts as
-            // one step: an interrupt in between waits until it is known
-            // whom to pass it to.
-            InterruptsHeld held;
-            posix_spawnattr_t attributes;
-            posix_spawnattr_init(&attributes);
-            posix_spawnattr_setsigmask(&attributes, &held.child_mask());
-            posix_spawnattr_setsigdefault(&attributes, &signals_to_default_in_programs());
-            posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-            error = ::posix_spawn(&pid, request.program.c_str(), &handles.actions, &attributes, vectors.argv.data(),
-                                  vectors.envp);
-            posix_spawnattr_destroy(&attributes);
-            if (error == 0) forward_interrupts_to(pid);
-        }
+        int error = spawn_passing_interrupts_on(pid, request.program.c_str(), &handles.actions, vectors.argv.data(),
+                                                vectors.envp);
         if (error != 0) {
             started.error = error;
             return started;

@@ -4,6 +4,9 @@
 // status_word.h). Standard input, output and error may be redirected for
 // the child alone; this process keeps its own handles. The starts
 // themselves go through command_runner.h.
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +37,14 @@ struct SpawnResult {
 
     std::string error_text() const;
 };
+
+// Starts a program with posix_spawn and registers it for the passing on
+// of interrupts as one step: an interrupt in between waits until it is
+// known whom to pass it to. The program starts with the default action
+// for every signal, except those this process was started with ignored.
+// Returns 0, or the errno of a start that failed.
+int spawn_passing_interrupts_on(pid_t& pid, const char* program, const posix_spawn_file_actions_t* actions,
+                                char* const* argv, char* const* envp);
 
 // argv for a program from its command tail: argv[0], then the tail split
 // by the DOS C runtime's rules.
